@@ -1,0 +1,61 @@
+#include "application.h"
+
+#include "app/app_error.h"
+#include "app/style_registry.h"
+
+#include <QMessageBox>
+
+Application::Application(int &argc, char **argv)
+    : QApplication(argc, argv), m_styles(std::make_unique<StyleRegistry>())
+{
+}
+
+Application::~Application() = default;
+
+Application *Application::instance()
+{
+    return qobject_cast<Application *>(QCoreApplication::instance());
+}
+
+void Application::showError(const QString &message)
+{
+    const QString text = errorBoxText(message);
+    if (m_errorSink) {
+        m_errorSink(text);
+        return;
+    }
+    QMessageBox box(QMessageBox::Critical, m_title, text, QMessageBox::Ok, activeWindow());
+    box.exec();
+}
+
+bool Application::notify(QObject *receiver, QEvent *event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const AppError &e) {
+        showError(e.message());
+    } catch (const std::exception &e) {
+        showError(QString::fromLocal8Bit(e.what()));
+    }
+    return false;
+}
+
+QString errorBoxText(const QString &message)
+{
+    if (!message.isEmpty() && message.back().unicode() > u'.')
+        return message + u'.';
+    return message;
+}
+
+void runHandler(const std::function<void()> &body)
+{
+    try {
+        body();
+    } catch (const AppError &e) {
+        if (auto *app = Application::instance())
+            app->showError(e.message());
+    } catch (const std::exception &e) {
+        if (auto *app = Application::instance())
+            app->showError(QString::fromLocal8Bit(e.what()));
+    }
+}

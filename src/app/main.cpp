@@ -1,0 +1,29 @@
+#include "app/app_error.h"
+#include "app/application.h"
+#include "app/fonts.h"
+#include "app/style_registry.h"
+#include "ui/main_window.h"
+
+int main(int argc, char *argv[])
+{
+    Application app(argc, argv);
+    app.setTitle(QStringLiteral("Quillory"));
+    installFontSubstitutes();
+
+    // The style is registered by the name stored inside its file; an unreadable one is fatal before any
+    // window exists, a missing one only costs the look.
+    const QString styleName = QStringLiteral("Ruby Graphite");
+    try {
+        app.styles().registerResources();
+    } catch (const AppError &e) {
+        showApplicationError(e.message());
+        return 1;
+    }
+    if (!app.styles().apply(styleName))
+        showStyleNotFound(styleName);
+
+    TForm1 window;
+    window.show();
+    app.exec();
+    return 0;
+}
