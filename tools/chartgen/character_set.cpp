@@ -1,0 +1,100 @@
+#include "character_set.h"
+
+#include <QFile>
+#include <QHash>
+#include <QTextStream>
+
+#include <algorithm>
+#include <stdexcept>
+#include <tuple>
+
+namespace {
+
+// Calls onValue(codePoint, value) for each "U+XXXX<TAB>field<TAB>value" line of the given field.
+template <typename F> void scanUnihan(const QString &path, QStringView field, F onValue)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        throw std::runtime_error("cannot read " + path.toStdString());
+    QTextStream in(&file);
+    in.setEncoding(QStringConverter::Utf8);
+    QString line;
+    while (in.readLineInto(&line)) {
+        if (!line.startsWith(u"U+"))
+            continue;
+        const QStringList parts = line.split(u'\t');
+        if (parts.size() != 3 || parts[1] != field)
+            continue;
+        bool ok = false;
+        const uint code = parts[0].mid(2).toUInt(&ok, 16);
+        if (!ok)
+            throw std::runtime_error("bad code point in " + path.toStdString() + ": " + line.toStdString());
+        onValue(char32_t(code), parts[2]);
+    }
+}
+
+} // namespace
+
+std::vector<CommonCharacter> readCommonCharacters(const QString &otherMappingsPath, const QString &readingsPath,
+                                                  int maxIndex)
+{
+    std::vector<CommonCharacter> result;
+    scanUnihan(otherMappingsPath, u"kTGH", [&](char32_t code, const QString &value) {
+        // A value may list several "year:index" entries; the first within range counts.
+        for (const QString &entry : value.split(u' ', Qt::SkipEmptyParts)) {
+            const int index = entry.section(u':', 1).toInt();
+            if (index >= 1 && index <= maxIndex) {
+                result.push_back({code, {}, index});
+                break;
+            }
+        }
+    });
+    QHash<char32_t, QString> readings;
+    scanUnihan(readingsPath, u"kMandarin", [&](char32_t code, const QString &value) {
+        readings.insert(code, value.section(u' ', 0, 0));
+    });
+    for (CommonCharacter &c : result) {
+        c.reading = readings.value(c.code);
+        if (c.reading.isEmpty())
+            throw std::runtime_error("no kMandarin reading for U+" + QString::number(c.code, 16).toStdString());
+    }
+    std::sort(result.begin(), result.end(),
+              [](const CommonCharacter &a, const CommonCharacter &b) { return a.tghIndex < b.tghIndex; });
+    return result;
+}
+
+ReadingKey readingKey(const QString &reading)
+{
+    ReadingKey key;
+    for (QChar c : reading.normalized(QString::NormalizationForm_D)) {
+        switch (c.unicode()) {
+        case 0x0304: key.tone = 1; break; // macron
+        case 0x0301: key.tone = 2; break; // acute
+        case 0x030C: key.tone = 3; break; // caron
+        case 0x0300: key.tone = 4; break; // grave
+        case 0x0308: // diaeresis: u becomes ü
+            if (!key.base.isEmpty())
+                key.base.back() = u'v';
+            break;
+        default:
+            if (c.category() != QChar::Mark_NonSpacing)
+                key.base.append(c.toLower());
+        }
+    }
+    return key;
+}
+
+bool dictionaryLess(const CommonCharacter &a, const CommonCharacter &b)
+{
+    const ReadingKey ka = readingKey(a.reading);
+    const ReadingKey kb = readingKey(b.reading);
+    return std::tie(ka.base, ka.tone, a.tghIndex) < std::tie(kb.base, kb.tone, b.tghIndex);
+}
+
+QChar initialLetter(const QString &reading)
+{
+    const QString base = readingKey(reading).base;
+    if (base.isEmpty())
+        return {};
+    return base.front() == u'v' ? QChar(u'U') : base.front().toUpper();
+}

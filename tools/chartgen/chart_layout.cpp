@@ -1,0 +1,93 @@
+#include "chart_layout.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+int scaled(int value, double scale)
+{
+    return std::max(1, int(std::floor(value * scale)));
+}
+
+} // namespace
+
+QString ChartLayout::describe() const
+{
+    return QStringLiteral("rows=%1 pitch=%2x%3 scale=%4 print=%5px cursive=%6px cell=%7x%8")
+        .arg(rows)
+        .arg(pitchX, 0, 'f', 3)
+        .arg(pitchY, 0, 'f', 3)
+        .arg(scale, 0, 'f', 3)
+        .arg(printFontPx)
+        .arg(cursiveFontPx)
+        .arg(pairs.empty() ? 0 : pairs.front().cell.width())
+        .arg(pairs.empty() ? 0 : pairs.front().cell.height());
+}
+
+ChartLayout layoutChart(const std::vector<int> &groupSizes, QSize chartSize, const LayoutStyle &style)
+{
+    const auto fail = [&](const QString &why) {
+        throw LayoutError(QStringLiteral("cannot lay out %1 groups into %2 x %3: %4")
+                              .arg(groupSizes.size())
+                              .arg(chartSize.width())
+                              .arg(chartSize.height())
+                              .arg(why)
+                              .toStdString());
+    };
+    if (groupSizes.empty())
+        fail(QStringLiteral("nothing to lay out"));
+    if (std::any_of(groupSizes.begin(), groupSizes.end(), [](int n) { return n < 1; }))
+        fail(QStringLiteral("empty group"));
+    if (style.columns < 2)
+        fail(QStringLiteral("need at least two columns"));
+
+    ChartLayout layout;
+    for (int n : groupSizes)
+        layout.rows += (n + 1 + style.columns - 1) / style.columns; // +1 for the heading cell
+
+    const double usableWidth = chartSize.width() - 2.0 * style.marginX;
+    const double usableHeight = chartSize.height() - double(style.topClear) - style.bottomMargin;
+    layout.pitchX = usableWidth / style.columns;
+    layout.pitchY = usableHeight / layout.rows;
+    const double fitX = (layout.pitchX - style.minGapX) / style.cellWidth;
+    const double fitY = (layout.pitchY - style.minGapY) / style.cellHeight;
+    layout.scale = std::min({1.0, fitX, fitY});
+    if (layout.scale < style.minScale)
+        fail(QStringLiteral("glyphs would shrink to %1 of their size (at least %2 needed)")
+                 .arg(layout.scale, 0, 'f', 3)
+                 .arg(style.minScale, 0, 'f', 2));
+
+    const double s = layout.scale;
+    const int cellW = scaled(style.cellWidth, s);
+    const int cellH = scaled(style.cellHeight, s);
+    const int printBox = scaled(style.printBox, s);
+    const int gap = scaled(style.gap, s);
+    layout.printFontPx = scaled(style.printFontPx, s);
+    layout.cursiveFontPx = scaled(style.cursiveFontPx, s);
+
+    const auto cellAt = [&](int row, int col) {
+        const int x = style.marginX + int(std::lround(col * layout.pitchX + (layout.pitchX - cellW) / 2));
+        const int y = style.topClear + int(std::lround(row * layout.pitchY + (layout.pitchY - cellH) / 2));
+        return QRect(x, y, cellW, cellH);
+    };
+
+    int row = 0;
+    for (int n : groupSizes) {
+        int col = 0;
+        layout.headings.push_back(cellAt(row, col++));
+        for (int i = 0; i < n; ++i) {
+            if (col == style.columns) {
+                col = 0;
+                ++row;
+            }
+            const QRect cell = cellAt(row, col++);
+            // The print character sits level with the top of the cursive box, like a caption.
+            const QRect print(cell.left(), cell.top() + gap, printBox, printBox);
+            const QRect cursive(cell.left() + printBox + gap, cell.top(), cellW - printBox - gap, cellH);
+            layout.pairs.push_back({cell, print, cursive});
+        }
+        ++row;
+    }
+    return layout;
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QRect>
+#include <QSize>
+#include <QString>
+
+#include <stdexcept>
+#include <vector>
+
+// The grid of one chart: each group (one initial letter) starts a new row with a heading cell,
+// followed by one cell per character. Every cell holds a small print box and a large cursive box.
+struct LayoutStyle {
+    int columns = 10;
+    int cellWidth = 66;
+    int cellHeight = 56;
+    int printBox = 16;      // square, top left of the cell
+    int printFontPx = 16;
+    int cursiveFontPx = 51; // max ink of the cursive font is about 1.09 em high
+    int gap = 2;            // between the print box and the cursive box
+    int marginX = 3;
+    int topClear = 4;       // the viewer hides the top two pixel rows; keep a little more clear
+    int bottomMargin = 2;
+    int minGapX = 2;
+    int minGapY = 3;
+    double minScale = 0.8;  // below this the glyphs get too small to study: refuse
+};
+
+struct PairBoxes {
+    QRect cell;
+    QRect print;
+    QRect cursive;
+};
+
+struct ChartLayout {
+    double scale = 1.0;
+    int rows = 0;
+    double pitchX = 0;
+    double pitchY = 0;
+    int printFontPx = 0;
+    int cursiveFontPx = 0;
+    std::vector<QRect> headings;  // one per group
+    std::vector<PairBoxes> pairs; // in order, all groups
+    // Parameters as one line of text, kept in the chart file for whoever wants to reproduce it.
+    QString describe() const;
+};
+
+class LayoutError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Throws LayoutError when the pairs cannot fit without shrinking below style.minScale.
+ChartLayout layoutChart(const std::vector<int> &groupSizes, QSize chartSize, const LayoutStyle &style = {});

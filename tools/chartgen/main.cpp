@@ -1,0 +1,179 @@
+// chartgen: draws the character charts, their index, the banner and the icon from Unihan and
+// fonts given by path. Equal inputs give byte-identical files.
+#include "artwork.h"
+#include "chart_painter.h"
+#include "chart_plan.h"
+#include "character_set.h"
+#include "glyph_source.h"
+#include "ico_file.h"
+#include "png_writer.h"
+
+#include <QCommandLineParser>
+#include <QDir>
+#include <QGuiApplication>
+#include <QSaveFile>
+
+#include <cstdio>
+#include <exception>
+
+namespace {
+
+constexpr int commonCount = 3500;
+
+// Width and height of each chart, fixed by the program's viewer.
+constexpr QSize chartSizes[chartCount] = {
+    {694, 243},  {700, 1245}, {690, 1464}, {692, 1196}, {682, 154},  {690, 822},  {687, 988},  {690, 1158},
+    {692, 1813}, {689, 696},  {690, 1629}, {689, 902},  {689, 563},  {691, 702},  {689, 941},  {689, 364},
+    {688, 1805}, {691, 978},  {690, 785},  {691, 1498}, {690, 1913}, {692, 2015},
+};
+
+const QByteArray software = "Quillory chartgen";
+const QByteArray sources = "Unihan (kTGH, kMandarin); Liu Jian Mao Cao (SIL OFL 1.1); "
+                           "Noto Serif CJK SC (SIL OFL 1.1); LXGW WenKai (SIL OFL 1.1)";
+
+void save(const QString &path, const QByteArray &bytes)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        throw std::runtime_error("cannot write " + path.toStdString());
+}
+
+QString hexCode(char32_t code)
+{
+    return QStringLiteral("U+%1").arg(uint(code), 4, 16, QLatin1Char('0')).toUpper();
+}
+
+QByteArray indexLine(const IndexEntry &e)
+{
+    const auto rect = [](const QRect &r) {
+        return QStringLiteral("%1\t%2\t%3\t%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+    };
+    return QStringLiteral("%1\t%2\t%3\t%4\t%5\t%6\n")
+        .arg(QString::fromUcs4(&e.code, 1), e.reading)
+        .arg(e.chart)
+        .arg(rect(e.print), rect(e.cursive))
+        .arg(e.fallback ? 1 : 0)
+        .toUtf8();
+}
+
+QByteArray layoutChunk(const LayoutStyle &s, const ChartLayout &l)
+{
+    return QStringLiteral("columns=%1 cell=%2x%3 printBox=%4 printPx=%5 cursivePx=%6 gap=%7 marginX=%8 "
+                          "topClear=%9 bottomMargin=%10 minGap=%11x%12 minScale=%13; %14")
+        .arg(s.columns)
+        .arg(s.cellWidth)
+        .arg(s.cellHeight)
+        .arg(s.printBox)
+        .arg(s.printFontPx)
+        .arg(s.cursiveFontPx)
+        .arg(s.gap)
+        .arg(s.marginX)
+        .arg(s.topClear)
+        .arg(s.bottomMargin)
+        .arg(s.minGapX)
+        .arg(s.minGapY)
+        .arg(s.minScale, 0, 'f', 2)
+        .arg(l.describe())
+        .toLatin1();
+}
+
+int run(const QCommandLineParser &args)
+{
+    const QString out = args.value("out");
+    const QDir unihan(args.value("unihan"));
+    const GlyphSource cursive(args.values("cursive"));
+    const GlyphSource print(QStringList{args.value("print")});
+    const GlyphSource fallback(QStringList{args.value("fallback")});
+
+    const auto characters = readCommonCharacters(unihan.filePath("Unihan_OtherMappings.txt"),
+                                                 unihan.filePath("Unihan_Readings.txt"), commonCount);
+    if (characters.size() != size_t(commonCount))
+        throw std::runtime_error("expected " + std::to_string(commonCount) + " characters, found " +
+                                 std::to_string(characters.size()));
+    for (const CommonCharacter &c : characters) {
+        if (!print.has(c.code))
+            throw std::runtime_error("the print font lacks " + hexCode(c.code).toStdString());
+        if (!cursive.has(c.code) && !fallback.has(c.code))
+            throw std::runtime_error("neither the cursive nor the fallback font has " +
+                                     hexCode(c.code).toStdString());
+    }
+
+    QDir().mkpath(out + "/charts");
+    QDir().mkpath(out + "/icon");
+    const ChartFonts fonts{&cursive, &print, &fallback};
+    const LayoutStyle style;
+    QByteArray index = "# character\treading\tchart\tprint x\tprint y\tprint width\tprint height"
+                       "\tcursive x\tcursive y\tcursive width\tcursive height\tfallback\n";
+    qint64 totalBytes = 0;
+    QStringList fallbacks;
+    for (const ChartPlan &plan : planCharts(characters)) {
+        const QSize size = chartSizes[plan.number - 1];
+        const PaintedChart chart = paintChart(plan, size, fonts, style);
+        const QByteArray letter(1, char(chartLetters[plan.number - 1]));
+        const QByteArray png = encodePng(chart.image,
+                                         {{"Title", "Cursive script chart, initial " + letter},
+                                          {"Software", software},
+                                          {"Source", sources}},
+                                         {{"qlYt", layoutChunk(style, chart.layout)}});
+        save(QStringLiteral("%1/charts/PNGIMAGE_%2.png").arg(out).arg(plan.number), png);
+        totalBytes += png.size();
+        QString groups;
+        for (const ChartGroup &g : plan.groups)
+            groups += QStringLiteral(" %1:%2").arg(g.letter).arg(g.characters.size());
+        std::printf("chart %2d %dx%d%s  %s  %lld bytes\n", plan.number, size.width(), size.height(),
+                    qPrintable(groups), qPrintable(chart.layout.describe()), static_cast<long long>(png.size()));
+        for (const IndexEntry &e : chart.entries) {
+            index += indexLine(e);
+            if (e.fallback)
+                fallbacks << QString::fromUcs4(&e.code, 1) + " " + hexCode(e.code) + " " + e.reading;
+        }
+    }
+    save(out + "/charts/index.tsv", index);
+    std::printf("charts: %lld bytes in all\n", static_cast<long long>(totalBytes));
+    for (const QString &f : fallbacks)
+        std::printf("fallback (not in the cursive font): %s\n", qPrintable(f));
+
+    save(out + "/banner.png", encodePng(paintBanner(cursive, QStringLiteral("常用汉字草书写法"), {871, 105}),
+                                        {{"Software", software}}));
+    std::vector<QImage> icons;
+    for (int size : {128, 64, 48, 32, 16}) {
+        icons.push_back(paintIcon(cursive, U'草', size));
+        save(QStringLiteral("%1/icon/quillory_%2.png").arg(out).arg(size),
+             encodePng(icons.back(), {{"Software", software}}));
+    }
+    save(out + "/icon/quillory.ico", encodeIco(icons));
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    // Only fonts given by path are used, so no display and no system font set-up is needed.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    QCommandLineParser args;
+    args.setApplicationDescription("Draws the cursive charts, their index, the banner and the icon.");
+    args.addHelpOption();
+    args.addOptions({
+        {"unihan", "Folder with the unpacked Unihan_OtherMappings.txt and Unihan_Readings.txt.", "dir"},
+        {"cursive", "Cursive font file; repeat for the slices of one family.", "file"},
+        {"print", "Print (regular) font file.", "file"},
+        {"fallback", "Regular-script font for characters the cursive font lacks.", "file"},
+        {"out", "Output folder (receives charts/, icon/ and banner.png).", "dir"},
+    });
+    args.process(app);
+    for (const char *required : {"unihan", "cursive", "print", "fallback", "out"}) {
+        if (!args.isSet(required)) {
+            std::fprintf(stderr, "chartgen: --%s is required\n", required);
+            return 2;
+        }
+    }
+    try {
+        return run(args);
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "chartgen: %s\n", e.what());
+        return 1;
+    }
+}
