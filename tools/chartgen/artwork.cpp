@@ -69,9 +69,12 @@ QImage paintIcon(const GlyphSource &cursive, char32_t character, int size)
     p.drawRoundedRect(square, radius, radius);
 
     // Small sizes need the glyph to fill more of the square to stay legible.
-    const double margin = size <= 16 ? 1.5 : size * 0.14;
+    const double margin = size <= 16 ? 1.0 : size * 0.14;
     const QPainterPath glyph = centred(cursive.outline(character, size), square.adjusted(margin, margin, -margin, -margin));
     p.fillPath(glyph, Qt::white);
+    // Hairline strokes would fade to pink at the smallest sizes; thicken them there.
+    if (size <= 32)
+        p.strokePath(glyph, QPen(Qt::white, 1.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     p.end();
     return image;
 }

@@ -3,12 +3,15 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
 const QColor paper(255, 255, 255);
 const QColor ink(24, 20, 18);          // cursive: near black with a little warmth
-const QColor printInk(88, 84, 80);     // print: quieter, so the cursive leads
+const QColor printInk(64, 60, 56);     // print: a shade lighter, so the cursive leads
+// Thin serif strokes vanish at caption size; a faint outline gives them body.
+constexpr double printEmbolden = 0.5;
 const QColor fallbackInk(150, 150, 150);
 const QColor headingRed(190, 30, 36);
 const QColor frameLine(226, 220, 212); // hairline cell frame, barely there
@@ -31,8 +34,9 @@ QPainterPath fitInto(const QPainterPath &outline, const QRectF &box)
 QPainterPath setInEmBox(const GlyphSource &font, char32_t code, double px, const QRectF &box)
 {
     const QPainterPath outline = font.outline(code, px);
-    const double x = box.left() + (box.width() - font.advance(code, px)) / 2;
-    const double baseline = box.top() + (box.height() - px) / 2 + font.emTop() * px;
+    // Whole-pixel origins keep horizontal strokes on the pixel grid as far as the outline allows.
+    const double x = std::round(box.left() + (box.width() - font.advance(code, px)) / 2);
+    const double baseline = std::round(box.top() + (box.height() - px) / 2 + font.emTop() * px);
     return outline.translated(x, baseline);
 }
 
@@ -53,7 +57,9 @@ void drawHeading(QPainter &p, const GlyphSource &font, QChar letter, const QRect
     const QPainterPath outline = font.outline(letter.unicode(), px);
     const QRectF ink = outline.boundingRect();
     const QPointF at(cell.left() + 4 - ink.left(), cell.center().y() - ink.center().y());
-    p.fillPath(outline.translated(at), headingRed);
+    const QPainterPath placed = outline.translated(at);
+    p.fillPath(placed, headingRed);
+    p.strokePath(placed, QPen(headingRed, 1.2)); // a heavier face than the captions beside it
 }
 
 void drawFallbackMark(QPainter &p, const QRect &box)
@@ -68,9 +74,9 @@ void drawFallbackMark(QPainter &p, const QRect &box)
     p.fillPath(corner, fallbackInk);
 }
 
-QRect inkRect(const QPainterPath &path)
+QRect inkRect(const QPainterPath &path, double spread = 0)
 {
-    return path.boundingRect().toAlignedRect();
+    return path.boundingRect().adjusted(-spread, -spread, spread, spread).toAlignedRect();
 }
 
 } // namespace
@@ -102,7 +108,8 @@ PaintedChart paintChart(const ChartPlan &plan, QSize size, const ChartFonts &fon
 
             const QPainterPath print = setInEmBox(*fonts.print, c.code, chart.layout.printFontPx, boxes.print);
             p.fillPath(print, printInk);
-            entry.print = inkRect(print);
+            p.strokePath(print, QPen(printInk, printEmbolden));
+            entry.print = inkRect(print, printEmbolden / 2);
 
             // One pixel inside the frame so no stroke touches it.
             const QRectF inner = QRectF(boxes.cursive).adjusted(2, 2, -2, -2);

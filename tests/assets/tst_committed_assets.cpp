@@ -1,0 +1,348 @@
+#include "character_set.h"
+#include "chart_plan.h"
+#include "png_file.h"
+
+#include <QSet>
+#include <QTest>
+#include <QtEndian>
+
+#include <map>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString assets = QStringLiteral(QUILLORY_SOURCE_DIR "/assets");
+
+// The sizes the viewer's chart table fixes, chart 1 (A) to chart 22 (Z).
+const QSize chartSizes[chartCount] = {
+    {694, 243},  {700, 1245}, {690, 1464}, {692, 1196}, {682, 154},  {690, 822},  {687, 988},  {690, 1158},
+    {692, 1813}, {689, 696},  {690, 1629}, {689, 902},  {689, 563},  {691, 702},  {689, 941},  {689, 364},
+    {688, 1805}, {691, 978},  {690, 785},  {691, 1498}, {690, 1913}, {692, 2015},
+};
+
+struct Entry {
+    QString character;
+    QString reading;
+    int chart = 0;
+    QRect print;
+    QRect cursive;
+    bool fallback = false;
+};
+
+int luminance(QRgb c)
+{
+    return (qRed(c) * 299 + qGreen(c) * 587 + qBlue(c) * 114) / 1000;
+}
+
+// Darkest pixel inside the rectangle.
+int darkest(const QImage &image, const QRect &r)
+{
+    int least = 255;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            least = std::min(least, luminance(image.pixel(x, y)));
+    return least;
+}
+
+bool isPrivateAncillary(const QByteArray &type)
+{
+    const auto lower = [](char c) { return c >= 'a' && c <= 'z'; };
+    const auto upper = [](char c) { return c >= 'A' && c <= 'Z'; };
+    return type.size() == 4 && lower(type[0]) && lower(type[1]) && upper(type[2]) &&
+           (lower(type[3]) || upper(type[3]));
+}
+
+int chartOfReading(const QString &reading)
+{
+    const QChar letter = initialLetter(reading);
+    const int own = int(QStringView(chartLetters).indexOf(letter));
+    return own >= 0 ? own + 1 : letter == u'O' ? 13 : 0;
+}
+
+} // namespace
+
+class TestCommittedAssets : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void chartFormat_data();
+    void chartFormat();
+    void indexCoversEveryCharacterOnce();
+    void indexRectanglesFitAndStayApart();
+    void indexFollowsReadingOrder();
+    void everyCellHasInk();
+    void banner();
+    void iconPngs_data();
+    void iconPngs();
+    void iconFileHoldsTheSameImages();
+
+private:
+    std::vector<Entry> m_entries;
+    std::map<int, QImage> m_charts;
+};
+
+void TestCommittedAssets::initTestCase()
+{
+    const QList<QByteArray> lines = readAll(assets + u"/charts/index.tsv"_s).split('\n');
+    QVERIFY2(lines.size() > 1, "index.tsv missing or empty");
+    QVERIFY(lines.front().startsWith('#'));
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        if (lines[i].isEmpty()) {
+            QCOMPARE(i, lines.size() - 1); // only the final newline
+            continue;
+        }
+        const QStringList f = QString::fromUtf8(lines[i]).split(u'\t');
+        QVERIFY2(f.size() == 12, qPrintable(u"line %1 has %2 columns"_s.arg(i + 1).arg(f.size())));
+        QList<int> n;
+        for (int c = 2; c < 12; ++c) {
+            bool ok = false;
+            n << f[c].toInt(&ok);
+            QVERIFY2(ok, qPrintable(u"line %1, column %2"_s.arg(i + 1).arg(c + 1)));
+        }
+        QVERIFY(n[9] == 0 || n[9] == 1);
+        m_entries.push_back({f[0], f[1], n[0], QRect(n[1], n[2], n[3], n[4]), QRect(n[5], n[6], n[7], n[8]),
+                             n[9] == 1});
+    }
+    for (int chart = 1; chart <= chartCount; ++chart) {
+        QString error;
+        m_charts[chart] = decodeWithLibpng(readAll(assets + u"/charts/PNGIMAGE_%1.png"_s.arg(chart)), &error);
+        QVERIFY2(!m_charts[chart].isNull(), qPrintable(u"chart %1: %2"_s.arg(chart).arg(error)));
+    }
+}
+
+void TestCommittedAssets::chartFormat_data()
+{
+    QTest::addColumn<int>("chart");
+    QTest::addColumn<QSize>("size");
+    for (int n = 1; n <= chartCount; ++n)
+        QTest::addRow("%d %c", n, char(chartLetters[n - 1])) << n << chartSizes[n - 1];
+}
+
+void TestCommittedAssets::chartFormat()
+{
+    QFETCH(int, chart);
+    QFETCH(QSize, size);
+    const std::vector<RawChunk> chunks = readChunks(readAll(assets + u"/charts/PNGIMAGE_%1.png"_s.arg(chart)));
+    QVERIFY2(!chunks.empty(), "not a complete PNG file");
+
+    // IHDR sBIT pHYs tEXt... <one private chunk> IDAT... IEND, every checksum right.
+    QByteArrayList types;
+    for (const RawChunk &c : chunks) {
+        QVERIFY2(c.crcOk, c.type.constData());
+        if (types.isEmpty() || types.back() != c.type || (c.type != "IDAT" && c.type != "tEXt"))
+            types << c.type;
+    }
+    QCOMPARE(types.size(), 7);
+    QCOMPARE(types.mid(0, 4), (QByteArrayList{"IHDR", "sBIT", "pHYs", "tEXt"}));
+    QVERIFY2(isPrivateAncillary(types[4]), types[4].constData());
+    QVERIFY(!chunks[4].data.isEmpty());
+    QCOMPARE(types.mid(5), (QByteArrayList{"IDAT", "IEND"}));
+
+    const QByteArray &ihdr = chunks[0].data;
+    QCOMPARE(ihdr.size(), 13);
+    QCOMPARE(int(qFromBigEndian<quint32>(ihdr.constData())), size.width());
+    QCOMPARE(int(qFromBigEndian<quint32>(ihdr.constData() + 4)), size.height());
+    QCOMPARE(ihdr.mid(8), QByteArray("\x08\x06\x00\x00\x00", 5)); // 8-bit RGBA, not interlaced
+    QCOMPARE(chunks[1].data, QByteArray("\x08\x08\x08\x08", 4));
+
+    // Maximum compression shows in the zlib header's level bits.
+    const auto idat = std::find_if(chunks.begin(), chunks.end(), [](const RawChunk &c) { return c.type == "IDAT"; });
+    QCOMPARE(quint8(idat->data[1]) >> 6, 3);
+
+    const QImage &image = m_charts[chart];
+    QCOMPARE(image.size(), size);
+    bool red = false;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto *line = reinterpret_cast<const quint8 *>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            const quint8 *px = line + 4 * x;
+            if (px[3] != 255)
+                QFAIL(qPrintable(u"transparent pixel at %1, %2"_s.arg(x).arg(y)));
+            if (y < 2 && (px[0] != 255 || px[1] != 255 || px[2] != 255))
+                QFAIL(qPrintable(u"the hidden top rows are not blank at %1, %2"_s.arg(x).arg(y)));
+            if (x < 70 && y < 70 && px[0] > 150 && px[1] < 80 && px[2] < 80)
+                red = true;
+        }
+    }
+    QVERIFY2(red, "no red initial at the top left");
+}
+
+void TestCommittedAssets::indexCoversEveryCharacterOnce()
+{
+    QCOMPARE(m_entries.size(), size_t(3500));
+    QSet<QString> seen;
+    std::map<int, int> perChart;
+    for (const Entry &e : m_entries) {
+        QCOMPARE(e.character.toUcs4().size(), 1);
+        QVERIFY2(!seen.contains(e.character), qPrintable(e.character));
+        seen.insert(e.character);
+        QVERIFY2(e.chart == chartOfReading(e.reading), qPrintable(e.character + u' ' + e.reading));
+        ++perChart[e.chart];
+    }
+    QCOMPARE(perChart.size(), size_t(chartCount));
+}
+
+void TestCommittedAssets::indexRectanglesFitAndStayApart()
+{
+    std::map<int, std::vector<QRect>> byChart;
+    for (const Entry &e : m_entries) {
+        const QRect visible(QPoint(0, 2), chartSizes[e.chart - 1] - QSize(0, 2));
+        for (const QRect &r : {e.print, e.cursive}) {
+            QVERIFY2(!r.isEmpty() && visible.contains(r), qPrintable(e.character));
+            byChart[e.chart].push_back(r);
+        }
+        const auto longSide = [](const QRect &r) { return std::max(r.width(), r.height()); };
+        QVERIFY2(2 * longSide(e.cursive) > 3 * longSide(e.print), qPrintable(e.character + u": cursive not large"_s));
+    }
+    for (const auto &[chart, rects] : byChart) {
+        for (size_t i = 0; i < rects.size(); ++i)
+            for (size_t j = i + 1; j < rects.size(); ++j)
+                QVERIFY2(!rects[i].intersects(rects[j]),
+                         qPrintable(u"chart %1: rectangles %2 and %3 overlap"_s.arg(chart).arg(i).arg(j)));
+    }
+}
+
+void TestCommittedAssets::indexFollowsReadingOrder()
+{
+    for (size_t i = 1; i < m_entries.size(); ++i) {
+        const Entry &a = m_entries[i - 1];
+        const Entry &b = m_entries[i];
+        QVERIFY(a.chart <= b.chart);
+        if (a.chart != b.chart)
+            continue;
+        const QString what = a.character + u' ' + a.reading + u" / "_s + b.character + u' ' + b.reading;
+        const QChar la = initialLetter(a.reading);
+        const QChar lb = initialLetter(b.reading);
+        QVERIFY2(la <= lb, qPrintable(what));
+        if (la == lb) {
+            const ReadingKey ka = readingKey(a.reading);
+            const ReadingKey kb = readingKey(b.reading);
+            QVERIFY2(std::tie(ka.base, ka.tone) <= std::tie(kb.base, kb.tone), qPrintable(what));
+        }
+        // On the page: the next pair to the right in the same row, or at the start of a lower row.
+        const int dy = b.cursive.center().y() - a.cursive.center().y();
+        if (std::abs(dy) < 20)
+            QVERIFY2(b.print.left() > a.cursive.right(), qPrintable(what));
+        else
+            QVERIFY2(dy > 0 && b.print.left() < a.print.left(), qPrintable(what));
+    }
+}
+
+void TestCommittedAssets::everyCellHasInk()
+{
+    for (const Entry &e : m_entries) {
+        const QImage &chart = m_charts[e.chart];
+        const QString what = e.character + u" on chart "_s + QString::number(e.chart);
+        QVERIFY2(darkest(chart, e.print) < 140, qPrintable(what + u": print glyph blank"_s));
+        const int cursive = darkest(chart, e.cursive);
+        if (e.fallback)
+            QVERIFY2(cursive > 80 && cursive < 200, qPrintable(what + u": fallback not drawn in grey"_s));
+        else
+            QVERIFY2(cursive < 60, qPrintable(what + u": cursive glyph blank or faint"_s));
+    }
+}
+
+void TestCommittedAssets::banner()
+{
+    const QByteArray file = readAll(assets + u"/banner.png"_s);
+    const std::vector<RawChunk> chunks = readChunks(file);
+    QVERIFY(!chunks.empty());
+    QCOMPARE(chunks[0].data.mid(8, 2), QByteArray("\x08\x06", 2));
+    QString error;
+    const QImage image = decodeWithLibpng(file, &error);
+    QCOMPARE(image.size(), QSize(871, 105));
+    int left = image.width();
+    int right = -1;
+    qsizetype white = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb c = image.pixel(x, y);
+            QCOMPARE(qAlpha(c), 255);
+            if (c == qRgb(255, 255, 255))
+                ++white;
+            if (luminance(c) < 40) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+        }
+    }
+    QVERIFY2(white > image.width() * image.height() / 2, "not on white");
+    QVERIFY2(left < 200 && right > 670, "the words do not span the banner");
+}
+
+void TestCommittedAssets::iconPngs_data()
+{
+    QTest::addColumn<int>("size");
+    for (int size : {128, 64, 48, 32, 16})
+        QTest::addRow("%d", size) << size;
+}
+
+void TestCommittedAssets::iconPngs()
+{
+    QFETCH(int, size);
+    QString error;
+    const QImage image = decodeWithLibpng(readAll(assets + u"/icon/quillory_%1.png"_s.arg(size)), &error);
+    QVERIFY2(!image.isNull(), qPrintable(error));
+    QCOMPARE(image.size(), QSize(size, size));
+    // Legible means a light mark on a dark red ground, even at 16 pixels.
+    int light = 0;
+    int ruby = 0;
+    for (int y = 0; y < size; ++y) {
+        for (int x = 0; x < size; ++x) {
+            const QRgb c = image.pixel(x, y);
+            if (qAlpha(c) == 255 && luminance(c) > 200)
+                ++light;
+            if (qAlpha(c) == 255 && qRed(c) > qGreen(c) + 60 && luminance(c) < 110)
+                ++ruby;
+        }
+    }
+    QVERIFY2(light >= size * size / 20, "too little of the character shows");
+    QVERIFY2(ruby >= size * size / 2, "the ground is not ruby");
+}
+
+void TestCommittedAssets::iconFileHoldsTheSameImages()
+{
+    const QByteArray ico = readAll(assets + u"/icon/quillory.ico"_s);
+    QVERIFY(ico.size() > 6);
+    const auto u16 = [&](qsizetype at) { return int(qFromLittleEndian<quint16>(ico.constData() + at)); };
+    const auto u32 = [&](qsizetype at) { return qint64(qFromLittleEndian<quint32>(ico.constData() + at)); };
+    QCOMPARE(u16(0), 0);
+    QCOMPARE(u16(2), 1);
+    QCOMPARE(u16(4), 5);
+    int i = 0;
+    for (int size : {128, 64, 48, 32, 16}) {
+        const qsizetype entry = 6 + 16 * i++;
+        QCOMPARE(int(quint8(ico[entry])), size);
+        QCOMPARE(int(quint8(ico[entry + 1])), size);
+        QCOMPARE(u16(entry + 6), 32);
+        const qint64 length = u32(entry + 8);
+        const qint64 offset = u32(entry + 12);
+        const qint64 maskBytes = ((size + 31) / 32) * 4 * size;
+        QCOMPARE(length, 40 + 4 * size * size + maskBytes);
+        QVERIFY(offset + length <= ico.size());
+        // An uncompressed 32-bit bitmap, colour rows then mask rows, bottom row first.
+        QCOMPARE(u32(offset), 40);
+        QCOMPARE(u32(offset + 4), size);
+        QCOMPARE(u32(offset + 8), 2 * size);
+        QCOMPARE(u16(offset + 14), 32);
+        QCOMPARE(u32(offset + 16), 0);
+
+        QString error;
+        const QImage png = decodeWithLibpng(readAll(assets + u"/icon/quillory_%1.png"_s.arg(size)), &error);
+        QCOMPARE(png.size(), QSize(size, size));
+        for (int y = 0; y < size; ++y) {
+            for (int x = 0; x < size; ++x) {
+                const char *bgra = ico.constData() + offset + 40 + 4 * ((size - 1 - y) * size + x);
+                const QRgb c = png.pixel(x, y);
+                const QRgb stored = qRgba(quint8(bgra[2]), quint8(bgra[1]), quint8(bgra[0]), quint8(bgra[3]));
+                if (c != stored)
+                    QFAIL(qPrintable(u"%1 px: pixel %2, %3 differs from the PNG"_s.arg(size).arg(x).arg(y)));
+            }
+        }
+    }
+}
+
+QTEST_APPLESS_MAIN(TestCommittedAssets)
+#include "tst_committed_assets.moc"
