@@ -14,4 +14,10 @@ struct PngResult {
 
 // Decodes a whole PNG file held in memory. The image comes back in a format the raster paint engine
 // draws without conversion (RGB32 when every pixel is opaque, else ARGB32_Premultiplied).
+//
+// Reads 8-bit RGBA, RGB and grey images that are not interlaced (a tRNS colour key is honoured); any
+// other PNG is refused with "Unsupported PNG format (...)". Every chunk's CRC, the chunk order, the
+// header values, the compressed data and its Adler-32 are checked: damaged data gives an error message
+// and never a partial image. The pixels are decoded in place in the image's own memory, so apart from the
+// compressed data no second copy of the image is made.
 PngResult decodePng(QByteArrayView data);

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QByteArrayView>
+#include <QString>
+
+#include <cstdint>
+#include <vector>
+
+// What the IHDR chunk says, already checked against the PNG rules and against what we decode.
+struct PngHeader {
+    quint32 width = 0;
+    quint32 height = 0;
+    int bitDepth = 0;
+    int colourType = 0;
+    int channels = 0; // bytes per pixel of the (8-bit) formats we decode
+};
+
+// A PNG file reduced to what the pixel decoder needs; the views point into the caller's bytes.
+struct PngChunks {
+    PngHeader header;
+    std::vector<QByteArrayView> imageData; // the data of every IDAT chunk, in file order
+    qsizetype imageDataSize = 0;
+    // tRNS of a grey or RGB image: samples equal to this key are transparent.
+    bool hasColourKey = false;
+    unsigned char colourKey[3] = {0, 0, 0};
+};
+
+namespace PngColourType {
+enum : int { Grey = 0, Rgb = 2, Palette = 3, GreyAlpha = 4, Rgba = 6 };
+}
+
+// Decoded images larger than this are refused before any pixel memory is taken.
+inline constexpr quint64 PngMaxImageBytes = quint64(256) << 20;
+
+// Walks every chunk from the signature to IEND: checks each CRC, the chunk order and the header, and
+// gathers the image data. Returns an empty string on success, else the error message.
+QString readPngChunks(QByteArrayView data, PngChunks &chunks);

@@ -1,0 +1,60 @@
+#include "png_inflate.h"
+
+#include <libdeflate.h>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+struct DecompressorDeleter {
+    void operator()(libdeflate_decompressor *d) const { libdeflate_free_decompressor(d); }
+};
+
+quint32 readU32(const unsigned char *p)
+{
+    return quint32(p[0]) << 24 | quint32(p[1]) << 16 | quint32(p[2]) << 8 | quint32(p[3]);
+}
+
+} // namespace
+
+// The zlib wrapper is handled here rather than by libdeflate_zlib_decompress so that each fault gets its
+// own message: a bad header, bad deflate data, a wrong amount of data, a bad checksum, trailing bytes.
+QString inflatePngData(QByteArrayView stream, unsigned char *out, qsizetype size)
+{
+    const auto *in = reinterpret_cast<const unsigned char *>(stream.data());
+    const size_t inSize = size_t(stream.size());
+    if (inSize < 2)
+        return u"Truncated compressed data"_s;
+    const unsigned cmf = in[0];
+    const unsigned flg = in[1];
+    if ((cmf & 0x0f) != 8 || (cmf >> 4) > 7 || (cmf << 8 | flg) % 31 != 0 || (flg & 0x20) != 0)
+        return u"Invalid zlib header in image data"_s;
+
+    const std::unique_ptr<libdeflate_decompressor, DecompressorDeleter> decompressor(
+        libdeflate_alloc_decompressor());
+    if (!decompressor)
+        return u"Out of memory"_s;
+    size_t consumed = 0;
+    switch (libdeflate_deflate_decompress_ex(decompressor.get(), in + 2, inSize - 2, out, size_t(size),
+                                             &consumed, nullptr)) {
+    case LIBDEFLATE_SUCCESS:
+        break;
+    case LIBDEFLATE_SHORT_OUTPUT:
+        return u"Not enough image data"_s;
+    case LIBDEFLATE_INSUFFICIENT_SPACE:
+        return u"Too much image data"_s;
+    default:
+        return u"Invalid compressed data"_s;
+    }
+
+    const size_t footer = 2 + consumed;
+    if (inSize - footer < 4)
+        return u"Truncated compressed data (no Adler-32)"_s;
+    if (readU32(in + footer) != libdeflate_adler32(1, out, size_t(size)))
+        return u"Adler-32 checksum error in image data"_s;
+    if (inSize - footer > 4)
+        return u"Extra compressed data"_s;
+    return {};
+}
