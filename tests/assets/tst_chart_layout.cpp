@@ -66,7 +66,8 @@ void TestChartLayout::fits()
         QCOMPARE(cells[i].size(), cells.front().size());
         QVERIFY2(chart.contains(cells[i]), qPrintable(QStringLiteral("cell %1 outside").arg(i)));
         for (size_t j = i + 1; j < cells.size(); ++j)
-            QVERIFY2(!cells[i].intersects(cells[j]), qPrintable(QStringLiteral("cells %1, %2").arg(i).arg(j)));
+            QVERIFY2(!cells[i].intersects(cells[j]),
+                     qPrintable(QStringLiteral("cells %1, %2").arg(i).arg(j)));
     }
 
     // Reading order: left to right, then the next row down.

@@ -1,5 +1,5 @@
-#include "chart_plan.h"
 #include "character_set.h"
+#include "chart_plan.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -17,9 +17,9 @@ CommonCharacter character(char32_t code, const QString &reading, int index)
 // One character for every letter that has a chart, in reverse dictionary order.
 std::vector<CommonCharacter> oneForEachLetter()
 {
-    const QStringList readings{u"zǔ"_s, u"yī"_s, u"xī"_s, u"wǒ"_s, u"tā"_s, u"shì"_s, u"rén"_s, u"qù"_s,
-                               u"pà"_s, u"nǐ"_s, u"mā"_s, u"lái"_s, u"kàn"_s, u"jiā"_s, u"hǎo"_s, u"gè"_s,
-                               u"fēi"_s, u"èr"_s, u"dà"_s, u"chī"_s, u"bù"_s, u"ài"_s};
+    const QStringList readings{u"zǔ"_s,  u"yī"_s, u"xī"_s, u"wǒ"_s,  u"tā"_s,  u"shì"_s, u"rén"_s, u"qù"_s,
+                               u"pà"_s,  u"nǐ"_s, u"mā"_s, u"lái"_s, u"kàn"_s, u"jiā"_s, u"hǎo"_s, u"gè"_s,
+                               u"fēi"_s, u"èr"_s, u"dà"_s, u"chī"_s, u"bù"_s,  u"ài"_s};
     std::vector<CommonCharacter> list;
     for (const QString &r : readings)
         list.push_back(character(char32_t(0x4E00 + list.size()), r, 100 + int(list.size())));
@@ -177,7 +177,7 @@ void TestChartPlan::readsUnihan()
     writeFile(dir.filePath(u"map.txt"_s), "# kTGH comment line\n"
                                           "U+4E00\tkTGH\t2013:1\n"
                                           "U+4E01\tkTGH\t2013:3\n"
-                                          "U+4E02\tkTGH\t2013:3501\n"  // beyond the common level
+                                          "U+4E02\tkTGH\t2013:3501\n" // beyond the common level
                                           "U+4E03\tkGB0\t1234\n"
                                           "U+4E03\tkTGH\t2013:2\n"
                                           "U+20000\tkTGH\t2013:4\n");
@@ -203,10 +203,10 @@ void TestChartPlan::refusesACharacterWithoutReading()
     QVERIFY(dir.isValid());
     writeFile(dir.filePath(u"map.txt"_s), "U+4E00\tkTGH\t2013:1\nU+4E01\tkTGH\t2013:2\n");
     writeFile(dir.filePath(u"read.txt"_s), "U+4E00\tkMandarin\tyī\n");
-    QVERIFY_THROWS_EXCEPTION(std::runtime_error,
-                             readCommonCharacters(dir.filePath(u"map.txt"_s), dir.filePath(u"read.txt"_s), 3500));
-    QVERIFY_THROWS_EXCEPTION(std::runtime_error,
-                             readCommonCharacters(dir.filePath(u"missing.txt"_s), dir.filePath(u"read.txt"_s), 3500));
+    QVERIFY_THROWS_EXCEPTION(std::runtime_error, readCommonCharacters(dir.filePath(u"map.txt"_s),
+                                                                      dir.filePath(u"read.txt"_s), 3500));
+    QVERIFY_THROWS_EXCEPTION(std::runtime_error, readCommonCharacters(dir.filePath(u"missing.txt"_s),
+                                                                      dir.filePath(u"read.txt"_s), 3500));
 }
 
 QTEST_APPLESS_MAIN(TestChartPlan)

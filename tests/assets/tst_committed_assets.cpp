@@ -16,8 +16,8 @@ const QString assets = QStringLiteral(QUILLORY_SOURCE_DIR "/assets");
 
 // The sizes the viewer's chart table fixes, chart 1 (A) to chart 22 (Z).
 const QSize chartSizes[chartCount] = {
-    {694, 243},  {700, 1245}, {690, 1464}, {692, 1196}, {682, 154},  {690, 822},  {687, 988},  {690, 1158},
-    {692, 1813}, {689, 696},  {690, 1629}, {689, 902},  {689, 563},  {691, 702},  {689, 941},  {689, 364},
+    {694, 243},  {700, 1245}, {690, 1464}, {692, 1196}, {682, 154},  {690, 822},  {687, 988}, {690, 1158},
+    {692, 1813}, {689, 696},  {690, 1629}, {689, 902},  {689, 563},  {691, 702},  {689, 941}, {689, 364},
     {688, 1805}, {691, 978},  {690, 785},  {691, 1498}, {690, 1913}, {692, 2015},
 };
 
@@ -102,8 +102,8 @@ void TestCommittedAssets::initTestCase()
             QVERIFY2(ok, qPrintable(u"line %1, column %2"_s.arg(i + 1).arg(c + 1)));
         }
         QVERIFY(n[9] == 0 || n[9] == 1);
-        m_entries.push_back({f[0], f[1], n[0], QRect(n[1], n[2], n[3], n[4]), QRect(n[5], n[6], n[7], n[8]),
-                             n[9] == 1});
+        m_entries.push_back(
+            {f[0], f[1], n[0], QRect(n[1], n[2], n[3], n[4]), QRect(n[5], n[6], n[7], n[8]), n[9] == 1});
     }
     for (int chart = 1; chart <= chartCount; ++chart) {
         QString error;
@@ -124,7 +124,8 @@ void TestCommittedAssets::chartFormat()
 {
     QFETCH(int, chart);
     QFETCH(QSize, size);
-    const std::vector<RawChunk> chunks = readChunks(readAll(assets + u"/charts/PNGIMAGE_%1.png"_s.arg(chart)));
+    const std::vector<RawChunk> chunks =
+        readChunks(readAll(assets + u"/charts/PNGIMAGE_%1.png"_s.arg(chart)));
     QVERIFY2(!chunks.empty(), "not a complete PNG file");
 
     // IHDR sBIT pHYs tEXt... <one private chunk> IDAT... IEND, every checksum right.
@@ -148,7 +149,8 @@ void TestCommittedAssets::chartFormat()
     QCOMPARE(chunks[1].data, QByteArray("\x08\x08\x08\x08", 4));
 
     // Maximum compression shows in the zlib header's level bits.
-    const auto idat = std::find_if(chunks.begin(), chunks.end(), [](const RawChunk &c) { return c.type == "IDAT"; });
+    const auto idat =
+        std::find_if(chunks.begin(), chunks.end(), [](const RawChunk &c) { return c.type == "IDAT"; });
     QCOMPARE(quint8(idat->data[1]) >> 6, 3);
 
     const QImage &image = m_charts[chart];
@@ -194,7 +196,8 @@ void TestCommittedAssets::indexRectanglesFitAndStayApart()
             byChart[e.chart].push_back(r);
         }
         const auto longSide = [](const QRect &r) { return std::max(r.width(), r.height()); };
-        QVERIFY2(2 * longSide(e.cursive) > 3 * longSide(e.print), qPrintable(e.character + u": cursive not large"_s));
+        QVERIFY2(2 * longSide(e.cursive) > 3 * longSide(e.print),
+                 qPrintable(e.character + u": cursive not large"_s));
     }
     for (const auto &[chart, rects] : byChart) {
         for (size_t i = 0; i < rects.size(); ++i)

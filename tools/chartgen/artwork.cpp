@@ -7,10 +7,11 @@
 
 namespace {
 
-QPainterPath centred(const QPainterPath &outline, const QRectF &box)
+// Centres the ink in the box, scaled to fit it but never above maxScale.
+QPainterPath centred(const QPainterPath &outline, const QRectF &box, double maxScale)
 {
     const QRectF ink = outline.boundingRect();
-    const double k = std::min(box.width() / ink.width(), box.height() / ink.height());
+    const double k = std::min({maxScale, box.width() / ink.width(), box.height() / ink.height()});
     QTransform t;
     t.translate(box.center().x(), box.center().y());
     t.scale(k, k);
@@ -28,23 +29,16 @@ QImage paintBanner(const GlyphSource &cursive, const QString &words, QSize size)
     p.setRenderHint(QPainter::Antialiasing);
 
     const QList<uint> codes = words.toUcs4();
-    const double px = size.height() * 0.78;
+    const double px = size.height() * 0.86;
     // Each character gets an equal slot; the ink is centred in it so the line reads evenly
     // whatever the glyph's own side bearings are.
-    const double slot = px * 1.02;
+    const double slot = px * 1.04;
     const double left = (size.width() - slot * codes.size()) / 2;
     for (qsizetype i = 0; i < codes.size(); ++i) {
         if (!cursive.has(codes[i]))
             throw std::runtime_error("the cursive font lacks a banner character");
         const QRectF box(left + i * slot, (size.height() - px) / 2, slot, px);
-        QPainterPath outline = cursive.outline(codes[i], px);
-        const QRectF ink = outline.boundingRect();
-        const double k = std::min(1.0, std::min(box.width() / ink.width(), box.height() / ink.height()));
-        QTransform t;
-        t.translate(box.center().x(), box.center().y());
-        t.scale(k, k);
-        t.translate(-ink.center().x(), -ink.center().y());
-        p.fillPath(t.map(outline), Qt::black);
+        p.fillPath(centred(cursive.outline(codes[i], px), box, 1.0), Qt::black);
     }
     p.end();
     return image;
@@ -70,7 +64,8 @@ QImage paintIcon(const GlyphSource &cursive, char32_t character, int size)
 
     // Small sizes need the glyph to fill more of the square to stay legible.
     const double margin = size <= 16 ? 1.0 : size * 0.14;
-    const QPainterPath glyph = centred(cursive.outline(character, size), square.adjusted(margin, margin, -margin, -margin));
+    const QPainterPath glyph =
+        centred(cursive.outline(character, size), square.adjusted(margin, margin, -margin, -margin), 100.0);
     p.fillPath(glyph, Qt::white);
     // Hairline strokes would fade to pink at the smallest sizes; thicken them there.
     if (size <= 32)

@@ -35,8 +35,8 @@ template <typename F> void scanUnihan(const QString &path, QStringView field, F 
 
 } // namespace
 
-std::vector<CommonCharacter> readCommonCharacters(const QString &otherMappingsPath, const QString &readingsPath,
-                                                  int maxIndex)
+std::vector<CommonCharacter> readCommonCharacters(const QString &otherMappingsPath,
+                                                  const QString &readingsPath, int maxIndex)
 {
     std::vector<CommonCharacter> result;
     scanUnihan(otherMappingsPath, u"kTGH", [&](char32_t code, const QString &value) {
@@ -56,7 +56,8 @@ std::vector<CommonCharacter> readCommonCharacters(const QString &otherMappingsPa
     for (CommonCharacter &c : result) {
         c.reading = readings.value(c.code);
         if (c.reading.isEmpty())
-            throw std::runtime_error("no kMandarin reading for U+" + QString::number(c.code, 16).toStdString());
+            throw std::runtime_error("no kMandarin reading for U+" +
+                                     QString::number(c.code, 16).toStdString());
     }
     std::sort(result.begin(), result.end(),
               [](const CommonCharacter &a, const CommonCharacter &b) { return a.tghIndex < b.tghIndex; });
@@ -68,10 +69,18 @@ ReadingKey readingKey(const QString &reading)
     ReadingKey key;
     for (QChar c : reading.normalized(QString::NormalizationForm_D)) {
         switch (c.unicode()) {
-        case 0x0304: key.tone = 1; break; // macron
-        case 0x0301: key.tone = 2; break; // acute
-        case 0x030C: key.tone = 3; break; // caron
-        case 0x0300: key.tone = 4; break; // grave
+        case 0x0304: // macron
+            key.tone = 1;
+            break;
+        case 0x0301: // acute
+            key.tone = 2;
+            break;
+        case 0x030C: // caron
+            key.tone = 3;
+            break;
+        case 0x0300: // grave
+            key.tone = 4;
+            break;
         case 0x0308: // diaeresis: u becomes ü
             if (!key.base.isEmpty())
                 key.base.back() = u'v';

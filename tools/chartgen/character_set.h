@@ -13,8 +13,8 @@ struct CommonCharacter {
 // Characters whose 2013 general-table index (Unihan kTGH) is at most maxIndex, with their first
 // Mandarin reading, in index order. Throws std::runtime_error on unreadable files or a character
 // without a reading.
-std::vector<CommonCharacter> readCommonCharacters(const QString &otherMappingsPath, const QString &readingsPath,
-                                                  int maxIndex);
+std::vector<CommonCharacter> readCommonCharacters(const QString &otherMappingsPath,
+                                                  const QString &readingsPath, int maxIndex);
 
 struct ReadingKey {
     QString base; // lower case, tone marks removed, ü written as v so that it sorts right after u

@@ -13,16 +13,16 @@ struct LayoutStyle {
     int columns = 10;
     int cellWidth = 66;
     int cellHeight = 55;
-    int printBox = 16;      // square, top left of the cell
+    int printBox = 16; // square, top left of the cell
     int printFontPx = 16;
     int cursiveFontPx = 49; // most glyphs fit the box unscaled; the widest and tallest shrink a little
     int gap = 2;            // between the print box and the cursive box
     int marginX = 3;
-    int topClear = 4;       // the viewer hides the top two pixel rows; keep a little more clear
+    int topClear = 4; // the viewer hides the top two pixel rows; keep a little more clear
     int bottomMargin = 2;
     int minGapX = 2;
     int minGapY = 2;
-    double minScale = 0.8;  // below this the glyphs get too small to study: refuse
+    double minScale = 0.8; // below this the glyphs get too small to study: refuse
 };
 
 struct PairBoxes {

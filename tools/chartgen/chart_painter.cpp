@@ -8,8 +8,8 @@
 namespace {
 
 const QColor paper(255, 255, 255);
-const QColor ink(24, 20, 18);          // cursive: near black with a little warmth
-const QColor printInk(64, 60, 56);     // print: a shade lighter, so the cursive leads
+const QColor ink(24, 20, 18);      // cursive: near black with a little warmth
+const QColor printInk(64, 60, 56); // print: a shade lighter, so the cursive leads
 // Thin serif strokes vanish at caption size; a faint outline gives them body.
 constexpr double printEmbolden = 0.5;
 const QColor fallbackInk(150, 150, 150);
@@ -106,7 +106,8 @@ PaintedChart paintChart(const ChartPlan &plan, QSize size, const ChartFonts &fon
             drawFrame(p, boxes.cursive);
             p.setRenderHint(QPainter::Antialiasing);
 
-            const QPainterPath print = setInEmBox(*fonts.print, c.code, chart.layout.printFontPx, boxes.print);
+            const QPainterPath print =
+                setInEmBox(*fonts.print, c.code, chart.layout.printFontPx, boxes.print);
             p.fillPath(print, printInk);
             p.strokePath(print, QPen(printInk, printEmbolden));
             entry.print = inkRect(print, printEmbolden / 2);

@@ -19,7 +19,7 @@ struct IndexEntry {
     char32_t code = 0;
     QString reading;
     int chart = 0;
-    QRect print;   // ink bounds in chart pixels
+    QRect print; // ink bounds in chart pixels
     QRect cursive;
     bool fallback = false;
 };
@@ -31,4 +31,5 @@ struct PaintedChart {
 };
 
 // Throws LayoutError when the chart's characters do not fit its size.
-PaintedChart paintChart(const ChartPlan &plan, QSize size, const ChartFonts &fonts, const LayoutStyle &style = {});
+PaintedChart paintChart(const ChartPlan &plan, QSize size, const ChartFonts &fonts,
+                        const LayoutStyle &style = {});

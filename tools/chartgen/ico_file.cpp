@@ -27,12 +27,12 @@ QByteArray bitmap(const QImage &source)
     const int h = image.height();
     const int maskStride = ((w + 31) / 32) * 4;
     QByteArray out;
-    put32(out, 40);                 // BITMAPINFOHEADER
+    put32(out, 40); // BITMAPINFOHEADER
     put32(out, quint32(w));
-    put32(out, quint32(h * 2));     // colour rows plus mask rows
+    put32(out, quint32(h * 2)); // colour rows plus mask rows
     put16(out, 1);
     put16(out, 32);
-    put32(out, 0);                  // BI_RGB: uncompressed
+    put32(out, 0); // BI_RGB: uncompressed
     put32(out, quint32(w * h * 4 + maskStride * h));
     put32(out, 0);
     put32(out, 0);
@@ -65,8 +65,8 @@ QByteArray encodeIco(const std::vector<QImage> &images)
         header.append(char(image.height() == 256 ? 0 : image.height()));
         header.append('\0'); // no palette
         header.append('\0');
-        put16(header, 1);    // planes
-        put16(header, 32);   // bits per pixel
+        put16(header, 1);  // planes
+        put16(header, 32); // bits per pixel
         put32(header, quint32(bmp.size()));
         put32(header, offset);
         offset += quint32(bmp.size());

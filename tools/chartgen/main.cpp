@@ -1,9 +1,9 @@
 // chartgen: draws the character charts, their index, the banner and the icon from Unihan and
 // fonts given by path. Equal inputs give byte-identical files.
 #include "artwork.h"
+#include "character_set.h"
 #include "chart_painter.h"
 #include "chart_plan.h"
-#include "character_set.h"
 #include "glyph_source.h"
 #include "ico_file.h"
 #include "png_writer.h"
@@ -22,8 +22,8 @@ constexpr int commonCount = 3500;
 
 // Width and height of each chart, fixed by the program's viewer.
 constexpr QSize chartSizes[chartCount] = {
-    {694, 243},  {700, 1245}, {690, 1464}, {692, 1196}, {682, 154},  {690, 822},  {687, 988},  {690, 1158},
-    {692, 1813}, {689, 696},  {690, 1629}, {689, 902},  {689, 563},  {691, 702},  {689, 941},  {689, 364},
+    {694, 243},  {700, 1245}, {690, 1464}, {692, 1196}, {682, 154},  {690, 822},  {687, 988}, {690, 1158},
+    {692, 1813}, {689, 696},  {690, 1629}, {689, 902},  {689, 563},  {691, 702},  {689, 941}, {689, 364},
     {688, 1805}, {691, 978},  {690, 785},  {691, 1498}, {690, 1913}, {692, 2015},
 };
 
@@ -121,7 +121,8 @@ int run(const QCommandLineParser &args)
         for (const ChartGroup &g : plan.groups)
             groups += QStringLiteral(" %1:%2").arg(g.letter).arg(g.characters.size());
         std::printf("chart %2d %dx%d%s  %s  %lld bytes\n", plan.number, size.width(), size.height(),
-                    qPrintable(groups), qPrintable(chart.layout.describe()), static_cast<long long>(png.size()));
+                    qPrintable(groups), qPrintable(chart.layout.describe()),
+                    static_cast<long long>(png.size()));
         for (const IndexEntry &e : chart.entries) {
             index += indexLine(e);
             if (e.fallback)
@@ -133,8 +134,8 @@ int run(const QCommandLineParser &args)
     for (const QString &f : fallbacks)
         std::printf("fallback (not in the cursive font): %s\n", qPrintable(f));
 
-    save(out + "/banner.png", encodePng(paintBanner(cursive, QStringLiteral("常用汉字草书写法"), {871, 105}),
-                                        {{"Software", software}}));
+    const QImage banner = paintBanner(cursive, QStringLiteral("常用汉字草书写法"), {871, 105});
+    save(out + "/banner.png", encodePng(banner, {{"Software", software}}));
     std::vector<QImage> icons;
     for (int size : {128, 64, 48, 32, 16}) {
         icons.push_back(paintIcon(cursive, U'草', size));

@@ -31,8 +31,8 @@ void onError(png_structp png, png_const_charp message)
 void onWarning(png_structp, png_const_charp) {}
 
 // Only plain C data lives across setjmp here; everything with a destructor is made by the caller.
-bool writeAll(Sink *sink, png_uint_32 width, png_uint_32 height, png_bytepp rows, png_textp texts, int textCount,
-              png_unknown_chunkp chunks, int chunkCount)
+bool writeAll(Sink *sink, png_uint_32 width, png_uint_32 height, png_bytepp rows, png_textp texts,
+              int textCount, png_unknown_chunkp chunks, int chunkCount)
 {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, sink, onError, onWarning);
     if (!png)
