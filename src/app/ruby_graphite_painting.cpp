@@ -21,6 +21,19 @@ QColor withAlpha(QColor colour, int alpha)
     return colour;
 }
 
+// Group box captions show no access key, so "&&" is a literal ampersand and a single one is dropped.
+QString withoutMnemonics(const QString &text)
+{
+    QString plain;
+    plain.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text.at(i) == u'&' && ++i >= text.size())
+            break;
+        plain.append(text.at(i));
+    }
+    return plain;
+}
+
 bool enabled(const QStyleOption &option)
 {
     return option.state & QStyle::State_Enabled;
@@ -235,18 +248,17 @@ void sunkenFrame(QPainter *p, const QStyleOption &option, int lineWidth, const S
     p->restore();
 }
 
-void groupBox(QPainter *p, const QStyleOptionGroupBox &option, int captionBand, const StyleLook &look,
-              const QStyle *style)
+void groupBox(QPainter *p, const QStyleOptionGroupBox &option, int captionBand, const StyleLook &look)
 {
     const QRect rect = option.rect;
-    const bool hasCaption = !option.text.isEmpty();
+    const QString caption = withoutMnemonics(option.text);
     const int captionLeft = rect.left() + 8;
-    const int captionWidth = hasCaption ? option.fontMetrics.horizontalAdvance(option.text) : 0;
+    const int captionWidth = option.fontMetrics.horizontalAdvance(caption);
 
     p->save();
     // The rim runs through the middle of the caption band and breaks around the caption.
     QRegion clip(rect);
-    if (hasCaption)
+    if (!caption.isEmpty())
         clip -= QRegion(captionLeft - 4, rect.top(), captionWidth + 8, captionBand);
     p->setClipRegion(clip);
     p->setRenderHint(QPainter::Antialiasing, true);
@@ -256,19 +268,14 @@ void groupBox(QPainter *p, const QStyleOptionGroupBox &option, int captionBand, 
     p->drawRoundedRect(frame, look.radius, look.radius);
     p->setClipping(false);
 
-    if (hasCaption) {
-        // Centre the ink of the caption, not its line box: CJK faces carry tall ascents and
-        // descents, and the caption band is only as high as the characters themselves.
-        const QRect ink = option.fontMetrics.tightBoundingRect(option.text);
+    if (!caption.isEmpty()) {
+        // Centre the ink of the caption on a baseline of our own: the band is only as high as the
+        // characters, and a line box would take the tall ascent of whichever fallback face draws them.
+        const QRect ink = option.fontMetrics.tightBoundingRect(caption);
         const int baseline = rect.top() + (captionBand - ink.height()) / 2 - ink.top();
-        const QRect textRect(captionLeft, baseline - option.fontMetrics.ascent(), captionWidth + 1,
-                             option.fontMetrics.height());
-        QPalette palette = option.palette;
-        palette.setColor(QPalette::WindowText, enabled(option)
-                                                   ? look.groupTitle
-                                                   : palette.color(QPalette::Disabled, QPalette::WindowText));
-        style->drawItemText(p, textRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextShowMnemonic, palette,
-                            enabled(option), option.text, QPalette::WindowText);
+        p->setPen(enabled(option) ? look.groupTitle
+                                  : option.palette.color(QPalette::Disabled, QPalette::WindowText));
+        p->drawText(QPoint(captionLeft, baseline), caption);
     }
     p->restore();
 }

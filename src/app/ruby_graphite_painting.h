@@ -24,8 +24,7 @@ void tabLabel(QPainter *p, const QStyleOptionTab &option, const StyleLook &look,
 void scrollBar(QPainter *p, const QStyleOptionSlider &option, const StyleLook &look, const QStyle *style,
                const QWidget *widget);
 void sunkenFrame(QPainter *p, const QStyleOption &option, int lineWidth, const StyleLook &look);
-void groupBox(QPainter *p, const QStyleOptionGroupBox &option, int captionBand, const StyleLook &look,
-              const QStyle *style);
+void groupBox(QPainter *p, const QStyleOptionGroupBox &option, int captionBand, const StyleLook &look);
 void statusBar(QPainter *p, const QStyleOption &option, const StyleLook &look);
 void itemBackground(QPainter *p, const QStyleOption &option, const StyleLook &look);
 void focusRect(QPainter *p, const QStyleOption &option, const StyleLook &look);

@@ -5,6 +5,7 @@
 #include <QAbstractItemView>
 #include <QFontInfo>
 #include <QFrame>
+#include <QMessageBox>
 #include <QStyleFactory>
 #include <QStyleOption>
 #include <QTabBar>
@@ -89,6 +90,14 @@ int RubyGraphiteStyle::pixelMetric(PixelMetric metric, const QStyleOption *optio
         return 0;
     case PM_ButtonShiftVertical:
         return 1;
+    case PM_LayoutLeftMargin:
+    case PM_LayoutTopMargin:
+    case PM_LayoutRightMargin:
+    case PM_LayoutBottomMargin:
+        // Message boxes get room to breathe; the window itself is laid out by hand.
+        if (qobject_cast<const QMessageBox *>(widget))
+            return 16;
+        break;
     default:
         break;
     }
@@ -100,6 +109,7 @@ int RubyGraphiteStyle::styleHint(StyleHint hint, const QStyleOption *option, con
 {
     switch (hint) {
     case SH_ScrollBar_Transient:
+    case SH_DialogButtonBox_ButtonsHaveIcons:
     case SH_DitherDisabledText:
     case SH_EtchDisabledText:
     case SH_ScrollView_FrameOnlyAroundContents:
@@ -292,7 +302,7 @@ void RubyGraphiteStyle::drawComplexControl(ComplexControl control, const QStyleO
     case CC_GroupBox:
         if (const auto *box = qstyleoption_cast<const QStyleOptionGroupBox *>(option);
             box && !(box->subControls & SC_GroupBoxCheckBox)) {
-            Paint::groupBox(painter, *box, captionBand(option, widget), look, proxy());
+            Paint::groupBox(painter, *box, captionBand(option, widget), look);
             return;
         }
         break;
