@@ -28,6 +28,7 @@ public:
     void setErrorSink(ErrorSink sink) { m_errorSink = std::move(sink); }
 
     StyleRegistry &styles() { return *m_styles; }
+    const StyleRegistry &styles() const { return *m_styles; }
 
     bool notify(QObject *receiver, QEvent *event) override;
 

@@ -3,7 +3,9 @@
 #include "app/application.h"
 #include "ui/window_placement.h"
 #include "ui_main_window.h"
+#include "app/style_registry.h"
 #include "viewer/chart_catalogue.h"
+#include "viewer/wheel_forwarder.h"
 
 #include <QLabel>
 #include <QScreen>
@@ -73,7 +75,18 @@ void TForm1::FormCreate()
     ProductKey = QStringLiteral("quillory");
     ProductTitle = QStringLiteral("Quillory");
     setWindowTitle(ProductTitle + versionText());
+    installWheelHooks();
     ui->Button4->click();
+}
+
+void TForm1::installWheelHooks()
+{
+    // A notch moves the chart 20 pixels in the window's own style and 10 in the system's look.
+    auto notchStep = [] {
+        const Application *app = Application::instance();
+        return app && app->styles().isActive() ? 20 : 10;
+    };
+    qApp->installEventFilter(new WheelForwarder(ui->ScrollBox1, notchStep, this));
 }
 
 void TForm1::Button1Click()

@@ -33,6 +33,7 @@ private:
     void showChart(int chart);
     void applyFonts();
     void placeOnDesktop();
+    void installWheelHooks();
 
     std::unique_ptr<Ui::TForm1> ui;
 };

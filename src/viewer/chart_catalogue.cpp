@@ -28,7 +28,7 @@ QByteArray chartResourceBytes(const QString &name)
 {
     // Resource names are stored in upper case, so an upper-cased look-up matches without regard to case.
     const QResource resource(ResourceDir + name.toUpper());
-    if (!resource.isValid() || resource.isDir())
+    if (!resource.isValid() || resource.data() == nullptr)
         throw AppError(QStringLiteral("Resource %1 not found").arg(name));
     if (resource.compressionAlgorithm() != QResource::NoCompression)
         return resource.uncompressedData();

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "app/app_error.h"
+#include "app/application.h"
+
+#include <QStringList>
+#include <QtTest>
+
+// Runs a QtTest object inside the program's own application object, with every error box captured into
+// `errors` instead of opening a modal loop.
+#define QUILLORY_TEST_MAIN(TestClass)                                                                        \
+    int main(int argc, char **argv)                                                                          \
+    {                                                                                                        \
+        Application app(argc, argv);                                                                         \
+        app.setTitle(QStringLiteral("Quillory"));                                                            \
+        TestClass test;                                                                                      \
+        app.setErrorSink([&test](const QString &text) { test.errors.append(text); });                       \
+        return QTest::qExec(&test, argc, argv);                                                              \
+    }

@@ -1,0 +1,282 @@
+#include "support/test_app.h"
+#include "ui/main_window.h"
+#include "viewer/chart_catalogue.h"
+#include "viewer/chart_view.h"
+#include "viewer/chart_widget.h"
+#include "viewer/letter_list.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QStatusBar>
+#include <QTabBar>
+#include <QTabWidget>
+
+// Each test gets a fresh window; the clock of the letter list is the test's own.
+class TestMainWindow : public QObject {
+    Q_OBJECT
+public:
+    QStringList errors;
+
+private:
+    std::unique_ptr<TForm1> window;
+    qint64 now = 10'000;
+
+    template <typename T> T *child(const char *name) const
+    {
+        auto *found = window->findChild<T *>(QString::fromLatin1(name));
+        if (!found)
+            qFatal("no control %s", name);
+        return found;
+    }
+    LetterList *list() const { return child<LetterList>("ListBox1"); }
+    ChartView *view() const { return child<ChartView>("ScrollBox1"); }
+    ChartWidget *image() const { return child<ChartWidget>("Image1"); }
+    int offset() const { return view()->verticalScrollBar()->value(); }
+    void choose(const QString &letter) const { list()->setCurrentRow(chartLetters().indexOf(letter)); }
+    void type(const QString &keys, qint64 pauseMs)
+    {
+        for (const QChar key : keys) {
+            now += pauseMs;
+            if (key == u'\b')
+                QTest::keyClick(list(), Qt::Key_Backspace);
+            else
+                QTest::keyClick(list(), key.toLatin1());
+        }
+    }
+
+private slots:
+    void init();
+    void cleanup();
+    void frame();
+    void startsWithChartAAndNoSelection();
+    void focusStartsOnExitAndEnterCloses_data();
+    void focusStartsOnExitAndEnterCloses();
+    void tabOrder();
+    void ctrlTabSwitchesPages();
+    void chartSizesAndLargestOffsets_data();
+    void chartSizesAndLargestOffsets();
+    void everyChartLoadsByArrowKeys();
+    void offsetKeptOrClamped_data();
+    void offsetKeptOrClamped();
+    void scrollBarSteps();
+    void typeAhead_data();
+    void typeAhead();
+};
+
+void TestMainWindow::init()
+{
+    errors.clear();
+    window = std::make_unique<TForm1>();
+    list()->setClock([this] { return now; });
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+}
+
+void TestMainWindow::cleanup()
+{
+    window.reset();
+    QVERIFY2(errors.isEmpty(), qPrintable(errors.join(u'\n')));
+}
+
+void TestMainWindow::frame()
+{
+    QCOMPARE(window->windowTitle(), QStringLiteral("Quillory1.0.2014041"));
+    QCOMPARE(window->size(), QSize(879, 693));
+    QCOMPARE(window->minimumSize(), window->maximumSize());
+    const Qt::WindowFlags flags = window->windowFlags();
+    QVERIFY(flags & Qt::WindowMinimizeButtonHint);
+    QVERIFY(flags & Qt::WindowCloseButtonHint);
+    QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
+    QVERIFY(!child<QLineEdit>("Edit_SoftVer")->isVisible());
+    QVERIFY(!child<QPushButton>("Button4")->isVisible());
+
+    auto *pages = child<QTabWidget>("PageControl1");
+    QCOMPARE(pages->count(), 3);
+    QCOMPARE(pages->tabText(0), QStringLiteral("常用汉字草书写法查询"));
+    QCOMPARE(pages->tabText(1), QStringLiteral("草书"));
+    QCOMPARE(pages->tabText(2), QStringLiteral("关于"));
+    QCOMPARE(pages->widget(1)->objectName(), QStringLiteral("TabSheet3"));
+
+    // Buttons left to right: donate, update, exit.
+    const auto *donate = child<QPushButton>("Button3");
+    const auto *update = child<QPushButton>("Button2");
+    const auto *exit = child<QPushButton>("Button1");
+    QCOMPARE(donate->text(), QStringLiteral("向TA捐助"));
+    QCOMPARE(update->text(), QStringLiteral("软件更新"));
+    QCOMPARE(exit->text(), QStringLiteral("退出"));
+    QVERIFY(donate->x() < update->x() && update->x() < exit->x());
+
+    auto *status = child<QStatusBar>("StatusBar1");
+    QCOMPARE(status->geometry().bottom(), 692);
+    QVERIFY(!status->isSizeGripEnabled());
+    QCOMPARE(status->findChild<QLabel *>()->text(), QStringLiteral("本程序完全免费，所有素材收集互联网版权归其作者所有."));
+}
+
+void TestMainWindow::startsWithChartAAndNoSelection()
+{
+    QCOMPARE(list()->count(), 22);
+    QCOMPARE(list()->selectedItems().size(), 0);
+    QCOMPARE(image()->image().size(), QSize(694, 243));
+    QCOMPARE(image()->pos(), QPoint(3, -2));
+    QCOMPARE(offset(), 0);
+}
+
+void TestMainWindow::focusStartsOnExitAndEnterCloses_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::newRow("Enter") << int(Qt::Key_Return);
+    QTest::newRow("space") << int(Qt::Key_Space);
+}
+
+void TestMainWindow::focusStartsOnExitAndEnterCloses()
+{
+    QFETCH(int, key);
+    window->activateWindow();
+    QTRY_COMPARE(QApplication::focusWidget(), child<QWidget>("Button1"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+    QTRY_VERIFY(!window->isVisible());
+}
+
+void TestMainWindow::tabOrder()
+{
+    window->activateWindow();
+    QTRY_COMPARE(QApplication::focusWidget(), child<QWidget>("Button1"));
+    const QStringList expected = {"Button2", "PageControl1", "ListBox1", "Button3", "Button1"};
+    for (const QString &name : expected) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget *focus = QApplication::focusWidget();
+        // The page control takes the focus on its tab bar.
+        const QString got = qobject_cast<QTabBar *>(focus) ? focus->parentWidget()->objectName()
+                                                           : focus->objectName();
+        QCOMPARE(got, name);
+    }
+}
+
+void TestMainWindow::ctrlTabSwitchesPages()
+{
+    auto *pages = child<QTabWidget>("PageControl1");
+    list()->setFocus();
+    QTest::keyClick(list(), Qt::Key_Tab, Qt::ControlModifier);
+    QCOMPARE(pages->currentIndex(), 1);
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : pages, Qt::Key_Tab,
+                    Qt::ControlModifier);
+    QCOMPARE(pages->currentIndex(), 2);
+    QTest::keyClick(pages, Qt::Key_Tab, Qt::ControlModifier);
+    QCOMPARE(pages->currentIndex(), 0);
+    QTest::keyClick(pages, Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(pages->currentIndex(), 2);
+}
+
+void TestMainWindow::chartSizesAndLargestOffsets_data()
+{
+    QTest::addColumn<QString>("letter");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<int>("largest");
+    QTest::newRow("A") << "A" << QSize(694, 243) << 0;
+    QTest::newRow("E, no scroll bar") << "E" << QSize(682, 154) << 0;
+    QTest::newRow("N") << "N" << QSize(689, 563) << 78;
+    QTest::newRow("R, just short of the view") << "R" << QSize(689, 364) << 0;
+    QTest::newRow("Z, the largest") << "Z" << QSize(692, 2015) << 1530;
+}
+
+void TestMainWindow::chartSizesAndLargestOffsets()
+{
+    QFETCH(QString, letter);
+    QFETCH(int, largest);
+    choose(letter);
+    QFETCH(QSize, size);
+    QCOMPARE(image()->image().size(), size);
+    QCOMPARE(view()->largestOffset(), largest);
+    QTRY_COMPARE(view()->verticalScrollBar()->isVisible(), largest > 0);
+    QVERIFY(!view()->horizontalScrollBar()->isVisible());
+}
+
+void TestMainWindow::everyChartLoadsByArrowKeys()
+{
+    list()->setFocus();
+    QTest::keyClick(list(), Qt::Key_Home);
+    QCOMPARE(list()->currentRow(), 0);
+    QImage previous = image()->image();
+    for (int row = 1; row < ChartCount; ++row) {
+        QTest::keyClick(list(), Qt::Key_Down);
+        QCOMPARE(list()->currentRow(), row);
+        QVERIFY2(image()->image() != previous, qPrintable(chartLetters().at(row)));
+        QCOMPARE(image()->image(), loadChart(row + 1));
+        previous = image()->image();
+    }
+}
+
+void TestMainWindow::offsetKeptOrClamped_data()
+{
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<int>("scrolled");
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<int>("kept");
+    QTest::newRow("Z 300 down, then S keeps 300") << "Z" << 300 << "S" << 300;
+    QTest::newRow("Y far down, then E shows its top") << "Y" << 1400 << "E" << 0;
+    QTest::newRow("Z at the end, then B clamps to its end") << "Z" << 1530 << "B" << 760;
+}
+
+void TestMainWindow::offsetKeptOrClamped()
+{
+    QFETCH(QString, from);
+    QFETCH(int, scrolled);
+    QFETCH(QString, to);
+    QFETCH(int, kept);
+    choose(from);
+    view()->verticalScrollBar()->setValue(scrolled);
+    choose(to);
+    QCOMPARE(offset(), kept);
+}
+
+void TestMainWindow::scrollBarSteps()
+{
+    choose(QStringLiteral("Z"));
+    QScrollBar *bar = view()->verticalScrollBar();
+    bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    QCOMPARE(bar->value(), 8);
+    bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    QCOMPARE(bar->value(), 8 + view()->viewport()->height());
+    QCOMPARE(view()->viewport()->height(), 483);
+}
+
+void TestMainWindow::typeAhead_data()
+{
+    // "\b" stands for Backspace.
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<int>("pauseMs");
+    QTest::addColumn<QString>("selected");
+    QTest::addColumn<int>("loads");
+    QTest::newRow("e selects E") << "e" << 0 << "E" << 1;
+    QTest::newRow("e again after a pause reloads") << "ee" << 600 << "E" << 2;
+    QTest::newRow("s then h quickly leaves S") << "sh" << 100 << "S" << 1;
+    QTest::newRow("late backspace selects A") << "s\b" << 600 << "A" << 2;
+    QTest::newRow("quick backspace empties to A") << "s\b" << 100 << "A" << 2;
+    QTest::newRow("a letter without entry changes nothing") << "o" << 0 << "" << 0;
+    QTest::newRow("upper case too") << "Y" << 0 << "Y" << 1;
+}
+
+void TestMainWindow::typeAhead()
+{
+    QFETCH(QString, keys);
+    QFETCH(int, pauseMs);
+    QFETCH(QString, selected);
+    QFETCH(int, loads);
+    int chosen = 0;
+    connect(list(), &LetterList::rowChosen, this, [&chosen] { ++chosen; });
+    list()->setFocus();
+    type(keys, pauseMs);
+    QCOMPARE(chosen, loads);
+    if (selected.isEmpty()) {
+        QCOMPARE(list()->selectedItems().size(), 0);
+        QCOMPARE(image()->image().size(), QSize(694, 243));
+    } else {
+        QCOMPARE(list()->currentItem()->text(), selected);
+        QCOMPARE(image()->image(), loadChart(chartLetters().indexOf(selected) + 1));
+    }
+}
+
+QUILLORY_TEST_MAIN(TestMainWindow)
+#include "tst_main_window.moc"
