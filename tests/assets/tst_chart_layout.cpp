@@ -6,6 +6,8 @@
 #include <cmath>
 #include <numeric>
 
+using namespace Qt::StringLiterals;
+
 class TestChartLayout : public QObject {
     Q_OBJECT
 
@@ -105,7 +107,14 @@ void TestChartLayout::refuses()
 {
     QFETCH(QList<int>, groups);
     QFETCH(QSize, size);
-    QVERIFY_THROWS_EXCEPTION(LayoutError, layoutChart(std::vector<int>(groups.begin(), groups.end()), size));
+    try {
+        layoutChart(std::vector<int>(groups.begin(), groups.end()), size);
+        QFAIL("laid out what does not fit");
+    } catch (const LayoutError &e) {
+        // The message names the chart size, so a failing generator run says which chart broke.
+        const QString message = QString::fromStdString(e.what());
+        QVERIFY2(message.contains(u"%1 x %2"_s.arg(size.width()).arg(size.height())), e.what());
+    }
 }
 
 void TestChartLayout::eachGroupStartsARowWithItsHeading()
