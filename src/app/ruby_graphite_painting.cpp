@@ -9,7 +9,7 @@ namespace RubyGraphitePainting {
 
 namespace {
 
-// Lines of one device pixel sit on pixel centres.
+// A one-pixel line drawn through pixel centres stays crisp at any scale.
 QRectF lineRect(const QRect &r)
 {
     return QRectF(r).adjusted(0.5, 0.5, -0.5, -0.5);

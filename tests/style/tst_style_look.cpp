@@ -57,6 +57,7 @@ private slots:
     void groupCaptionStaysAboveTheControls();
     void textsFitTheirControls();
     void chartViewShowsPanelAndStyledScrollBar();
+    void noControlCarriesItsOwnStyleSheet();
 };
 
 void TestStyleLook::initTestCase()
@@ -190,6 +191,15 @@ void TestStyleLook::chartViewShowsPanelAndStyledScrollBar()
     const QImage groove = bar->grab().toImage();
     const QPoint belowHandle(groove.width() / 2, groove.height() * 3 / 4);
     QCOMPARE(QColor(groove.pixel(belowHandle)), look().scrollTrack);
+}
+
+void TestStyleLook::noControlCarriesItsOwnStyleSheet()
+{
+    // The whole look comes from the style file; a sheet on one control would drift from it.
+    const QList<QWidget *> widgets = window->findChildren<QWidget *>();
+    for (const QWidget *widget : widgets)
+        QVERIFY2(widget->styleSheet().isEmpty(), qPrintable(widget->objectName()));
+    QVERIFY(window->styleSheet().isEmpty());
 }
 
 QUILLORY_TEST_MAIN(TestStyleLook)
