@@ -4,6 +4,8 @@
 #include "ui/window_placement.h"
 #include "ui_main_window.h"
 #include "app/style_registry.h"
+#include "links/url_opener.h"
+#include "links/web_links.h"
 #include "viewer/chart_catalogue.h"
 #include "viewer/wheel_forwarder.h"
 
@@ -39,7 +41,13 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent), ui(std::make_unique<Ui::T
     ui->Label3->adjustSize();
     ui->ScrollBox1->setBackgroundRole(QPalette::Light);
 
+    ui->Label1->setText(ui->Label1->text().arg(siteHost()));
+
     connect(ui->Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
+    connect(ui->Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
+    connect(ui->Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
+    connect(ui->Label2, &ClickLabel::clicked, this, &TForm1::Label2Click);
+    connect(ui->Label3, &ClickLabel::clicked, this, &TForm1::Label3Click);
     connect(ui->Button4, &QPushButton::clicked, this, &TForm1::Button4Click);
     connect(ui->ListBox1, &LetterList::rowChosen, this, &TForm1::ListBox1Click);
 
@@ -92,6 +100,26 @@ void TForm1::installWheelHooks()
 void TForm1::Button1Click()
 {
     close();
+}
+
+void TForm1::Button2Click()
+{
+    runHandler([this] { openUrl(updatePageAddress(ProductKey, versionText())); });
+}
+
+void TForm1::Label3Click()
+{
+    runHandler([this] { openUrl(onlineEditionAddress(ProductKey, versionText())); });
+}
+
+void TForm1::Label2Click()
+{
+    runHandler([] { openUrl(handicraftsAddress()); });
+}
+
+void TForm1::Button3Click()
+{
+    runHandler([] { openUrl(donationAddress()); });
 }
 
 void TForm1::Button4Click()

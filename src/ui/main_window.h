@@ -26,7 +26,11 @@ public:
 public slots:
     void FormCreate();
     void Button1Click();
+    void Button2Click();
+    void Button3Click();
     void Button4Click();
+    void Label2Click();
+    void Label3Click();
     void ListBox1Click();
 
 private:

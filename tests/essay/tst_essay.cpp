@@ -1,5 +1,5 @@
 #include <QFile>
-#include <QStringDecoder>
+#include <QXmlStreamReader>
 #include <QTest>
 
 #include <algorithm>
@@ -47,11 +47,24 @@ bool isAsciiPunctuation(QChar c)
 
 void TestEssay::initTestCase()
 {
-    QFile file(QStringLiteral(QUILLORY_SOURCE_DIR "/assets/essay.txt"));
+    // The essay lives in the window definition, as Memo1's initial text.
+    QFile file(QStringLiteral(QUILLORY_SOURCE_DIR "/src/ui/main_window.ui"));
     QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(file.errorString()));
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    m_text = utf8(file.readAll());
-    QVERIFY2(!utf8.hasError(), "the essay is not valid UTF-8");
+    QXmlStreamReader xml(&file);
+    bool inMemo = false;
+    bool found = false;
+    while (!found && !xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        if (xml.name() == u"widget")
+            inMemo = xml.attributes().value(QLatin1StringView("name")) == u"Memo1";
+        else if (inMemo && xml.name() == u"property" && xml.attributes().value(QLatin1StringView("name")) == u"plainText") {
+            xml.readNextStartElement();
+            m_text = xml.readElementText();
+            found = true;
+        }
+    }
+    QVERIFY2(found, "Memo1 has no plainText in the window definition");
     QVERIFY2(!m_text.contains(u'\r'), "line breaks must be LF only");
     QVERIFY2(!m_text.contains(u'\t'), "tabs do not belong in the essay");
 
