@@ -31,7 +31,8 @@ QString badFilter(unsigned filter, quint32 row)
 }
 
 // The fast path for what the charts are: unfilter each row straight over the raw data it came from.
-QString decodeRgbaInPlace(unsigned char *pixels, quint32 width, quint32 height, quint32 &allPixels)
+QString decodeRgbaInPlace(RgbaRowFunction unfilter, unsigned char *pixels, quint32 width, quint32 height,
+                          quint32 &allPixels)
 {
     const size_t lineBytes = size_t(width) * 4;
     const std::vector<unsigned char> zeros(lineBytes);
@@ -42,7 +43,7 @@ QString decodeRgbaInPlace(unsigned char *pixels, quint32 width, quint32 height, 
         const unsigned filter = src[0];
         if (filter >= PngFilter::Count)
             return badFilter(filter, y);
-        all &= unfilterRgbaRow(filter, src + 1, y ? dst - lineBytes : zeros.data(), dst, width);
+        all &= unfilter(filter, src + 1, y ? dst - lineBytes : zeros.data(), dst, width);
     }
     allPixels = all;
     return {};
@@ -136,9 +137,11 @@ PngResult decodePng(QByteArrayView data)
     gathered.reset();
 
     quint32 allPixels = 0;
-    QString error = header.channels == 4 && haveFastRgbaUnfilter()
-                        ? decodeRgbaInPlace(buffer.get(), header.width, header.height, allPixels)
-                        : decodeRows(png, raw, buffer.get(), allPixels);
+    const std::vector<RgbaRowVariant> &fast = rgbaRowVariants();
+    const QString error =
+        header.channels == 4 && !fast.empty()
+            ? decodeRgbaInPlace(fast.front().unfilter, buffer.get(), header.width, header.height, allPixels)
+            : decodeRows(png, raw, buffer.get(), allPixels);
     if (!error.isEmpty())
         return failure(error);
 

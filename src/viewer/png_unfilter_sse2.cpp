@@ -1,0 +1,11 @@
+#if defined(__SSE2__) || defined(_M_X64)
+
+#include "png_unfilter_simd.h"
+
+uint32_t unfilterRgbaRowSse2(unsigned filter, const unsigned char *src, const unsigned char *prev,
+                             unsigned char *dst, size_t width)
+{
+    return unfilterRgbaRowSimd(filter, src, prev, dst, width);
+}
+
+#endif
