@@ -1,5 +1,5 @@
-// chartgen: draws the character charts, their index, the banner and the icon from Unihan and
-// fonts given by path. Equal inputs give byte-identical files.
+// chartgen: draws the character charts, their index and readings table, the banner and the icon from
+// Unihan and fonts given by path. Equal inputs give byte-identical files.
 #include "artwork.h"
 #include "character_set.h"
 #include "chart_painter.h"
@@ -7,6 +7,7 @@
 #include "glyph_source.h"
 #include "ico_file.h"
 #include "png_writer.h"
+#include "readings_table.h"
 
 #include <QCommandLineParser>
 #include <QDir>
@@ -106,6 +107,7 @@ int run(const QCommandLineParser &args)
                        "\tcursive x\tcursive y\tcursive width\tcursive height\tfallback\n";
     qint64 totalBytes = 0;
     QStringList fallbacks;
+    std::vector<char32_t> indexOrder;
     for (const ChartPlan &plan : planCharts(characters)) {
         const QSize size = chartSizes[plan.number - 1];
         const PaintedChart chart = paintChart(plan, size, fonts, style);
@@ -125,11 +127,15 @@ int run(const QCommandLineParser &args)
                     static_cast<long long>(png.size()));
         for (const IndexEntry &e : chart.entries) {
             index += indexLine(e);
+            indexOrder.push_back(e.code);
             if (e.fallback)
                 fallbacks << QString::fromUcs4(&e.code, 1) + " " + hexCode(e.code) + " " + e.reading;
         }
     }
     save(out + "/charts/index.tsv", index);
+    save(out + "/charts/readings.tsv",
+         readingsTable(readCharacterReadings(indexOrder, unihan.filePath("Unihan_Readings.txt"),
+                                             unihan.filePath("Unihan_Variants.txt"))));
     std::printf("charts: %lld bytes in all\n", static_cast<long long>(totalBytes));
     for (const QString &f : fallbacks)
         std::printf("fallback (not in the cursive font): %s\n", qPrintable(f));
@@ -158,7 +164,7 @@ int main(int argc, char *argv[])
     args.setApplicationDescription("Draws the cursive charts, their index, the banner and the icon.");
     args.addHelpOption();
     args.addOptions({
-        {"unihan", "Folder with the unpacked Unihan_OtherMappings.txt and Unihan_Readings.txt.", "dir"},
+        {"unihan", "Folder with the unpacked Unihan_OtherMappings.txt, _Readings.txt, _Variants.txt.", "dir"},
         {"cursive", "Cursive font file; repeat for the slices of one family.", "file"},
         {"print", "Print (regular) font file.", "file"},
         {"fallback", "Regular-script font for characters the cursive font lacks.", "file"},

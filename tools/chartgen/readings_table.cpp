@@ -1,0 +1,116 @@
+#include "readings_table.h"
+
+#include <QFile>
+#include <QHash>
+#include <QSet>
+#include <QTextStream>
+
+#include <algorithm>
+#include <functional>
+#include <stdexcept>
+
+namespace {
+
+using FieldHandler = std::function<void(char32_t code, QStringView field, const QString &value)>;
+
+// Calls onValue for each "U+XXXX<TAB>field<TAB>value" line whose field is one of those given.
+void scanFields(const QString &path, const QStringList &fields, const FieldHandler &onValue)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        throw std::runtime_error("cannot read " + path.toStdString());
+    QTextStream in(&file);
+    in.setEncoding(QStringConverter::Utf8);
+    QString line;
+    while (in.readLineInto(&line)) {
+        if (!line.startsWith(u"U+"))
+            continue;
+        const QStringList parts = line.split(u'\t');
+        if (parts.size() != 3 || !fields.contains(parts[1]))
+            continue;
+        bool ok = false;
+        const uint code = parts[0].mid(2).toUInt(&ok, 16);
+        if (!ok)
+            throw std::runtime_error("bad code point in " + path.toStdString() + ": " + line.toStdString());
+        onValue(char32_t(code), parts[1], parts[2]);
+    }
+}
+
+// "U+66F8 U+4E7E<kSource" lists code points, some with a source after '<'.
+std::vector<char32_t> codePoints(const QString &value)
+{
+    std::vector<char32_t> codes;
+    for (const QString &item : value.split(u' ', Qt::SkipEmptyParts)) {
+        bool ok = false;
+        const uint code = item.section(u'<', 0, 0).mid(2).toUInt(&ok, 16);
+        if (ok)
+            codes.push_back(char32_t(code));
+    }
+    return codes;
+}
+
+} // namespace
+
+std::vector<CharacterReadings> readCharacterReadings(const std::vector<char32_t> &codes,
+                                                     const QString &readingsPath,
+                                                     const QString &variantsPath)
+{
+    QHash<char32_t, QStringList> mandarin;
+    QHash<char32_t, QStringList> dictionary;
+    scanFields(readingsPath, {QStringLiteral("kMandarin"), QStringLiteral("kTGHZ2013")},
+               [&](char32_t code, QStringView field, const QString &value) {
+                   if (field == u"kMandarin") {
+                       mandarin.insert(code, value.split(u' ', Qt::SkipEmptyParts));
+                       return;
+                   }
+                   // "131.140:háng 049.010,049.020:chǒu": locations, a colon, one reading.
+                   QStringList &list = dictionary[code];
+                   for (const QString &entry : value.split(u' ', Qt::SkipEmptyParts))
+                       list << entry.section(u':', 1);
+               });
+
+    const QSet<char32_t> wanted(codes.begin(), codes.end());
+    QHash<char32_t, QSet<char32_t>> traditional;
+    scanFields(variantsPath, {QStringLiteral("kSimplifiedVariant"), QStringLiteral("kTraditionalVariant")},
+               [&](char32_t code, QStringView field, const QString &value) {
+                   for (char32_t other : codePoints(value)) {
+                       if (other == code)
+                           continue;
+                       if (field == u"kTraditionalVariant" && wanted.contains(code))
+                           traditional[code].insert(other);
+                       else if (field == u"kSimplifiedVariant" && wanted.contains(other))
+                           traditional[other].insert(code);
+                   }
+               });
+
+    std::vector<CharacterReadings> result;
+    result.reserve(codes.size());
+    for (char32_t code : codes) {
+        CharacterReadings c{code, {}, {}};
+        for (const QString &reading : mandarin.value(code) + dictionary.value(code)) {
+            if (!reading.isEmpty() && !c.readings.contains(reading))
+                c.readings << reading;
+        }
+        if (c.readings.isEmpty())
+            throw std::runtime_error("no reading for U+" + QString::number(code, 16).toStdString());
+        const QSet<char32_t> forms = traditional.value(code);
+        c.traditional.assign(forms.begin(), forms.end());
+        std::sort(c.traditional.begin(), c.traditional.end());
+        result.push_back(std::move(c));
+    }
+    return result;
+}
+
+QByteArray readingsTable(const std::vector<CharacterReadings> &characters)
+{
+    QByteArray table = "# character\treadings, the chart's first\ttraditional forms\n";
+    for (const CharacterReadings &c : characters) {
+        QStringList forms;
+        for (char32_t t : c.traditional)
+            forms << QString::fromUcs4(&t, 1);
+        table += (QString::fromUcs4(&c.code, 1) + u'\t' + c.readings.join(u' ') + u'\t' + forms.join(u' ') +
+                  u'\n')
+                     .toUtf8();
+    }
+    return table;
+}
