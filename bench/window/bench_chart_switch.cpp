@@ -1,0 +1,133 @@
+// From a letter's selection to the chart painted, in the real window under the offscreen platform, beside
+// the same switch done with Qt's own QImage::loadFromData; and the peak memory of a sweep through all 22
+// charts against the window's idle footprint.
+//
+//   bench_chart_switch --benchmark_repetitions=15 --benchmark_report_aggregates_only=true
+//   bench_chart_switch --benchmark_filter=Sweep      (alone: peak memory is per process)
+
+#include "app/application.h"
+#include "ui/main_window.h"
+#include "viewer/chart_catalogue.h"
+#include "viewer/chart_view.h"
+#include "viewer/chart_widget.h"
+#include "viewer/letter_list.h"
+
+#include <QResource>
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include <fstream>
+#include <string>
+
+namespace {
+
+TForm1 *window()
+{
+    static TForm1 *form = [] {
+        auto *w = new TForm1;
+        w->show();
+        QCoreApplication::processEvents();
+        return w;
+    }();
+    return form;
+}
+
+LetterList *list() { return window()->findChild<LetterList *>(QStringLiteral("ListBox1")); }
+ChartView *view() { return window()->findChild<ChartView *>(QStringLiteral("ScrollBox1")); }
+ChartWidget *image() { return window()->findChild<ChartWidget *>(QStringLiteral("Image1")); }
+
+// Paints the visible part of the chart view now, as the next frame would.
+void paintNow()
+{
+    view()->viewport()->repaint();
+}
+
+int rowOf(const char *letter) { return int(chartLetters().indexOf(QString::fromLatin1(letter))); }
+
+void BM_SelectToPaint_Z(benchmark::State &state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        list()->setCurrentRow(rowOf("Y"));
+        paintNow();
+        state.ResumeTiming();
+        list()->setCurrentRow(rowOf("Z"));
+        paintNow();
+    }
+    if (image()->image().height() != 2015)
+        state.SkipWithError("chart Z was not shown");
+}
+
+// The same switch with Qt's stock decoder in place of ours.
+void BM_SelectToPaint_Z_QtLoader(benchmark::State &state)
+{
+    const QByteArray bytes = chartResourceBytes(chartResourceName(22));
+    const QByteArray other = chartResourceBytes(chartResourceName(21));
+    for (auto _ : state) {
+        state.PauseTiming();
+        image()->setImage(QImage::fromData(other));
+        paintNow();
+        state.ResumeTiming();
+        image()->setImage(QImage::fromData(bytes));
+        paintNow();
+    }
+}
+
+long residentKiB()
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::stol(line.substr(6));
+    }
+    return -1;
+}
+
+long peakKiB()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+// Peak resident memory while the window shows every chart in turn, against the idle window plus two
+// decoded charts (the one shown and its successor) plus all compressed chart bytes.
+void BM_Sweep_PeakMemory(benchmark::State &state)
+{
+    list()->setCurrentRow(rowOf("A"));
+    paintNow();
+    const long idle = residentKiB();
+    const long peakBefore = peakKiB();
+    qint64 compressed = 0;
+    for (int n = 1; n <= ChartCount; ++n)
+        compressed += chartResourceBytes(chartResourceName(n)).size();
+    const double largestDecodedKiB = 692.0 * 2015 * 4 / 1024;
+
+    for (auto _ : state) {
+        for (int row = 0; row < ChartCount; ++row) {
+            list()->setCurrentRow(row);
+            paintNow();
+        }
+    }
+    state.counters["idle_KiB"] = double(idle);
+    state.counters["peak_KiB"] = double(peakKiB());
+    state.counters["peak_before_KiB"] = double(peakBefore);
+    state.counters["bound_KiB"] = double(idle) + 2 * largestDecodedKiB + double(compressed) / 1024;
+}
+
+} // namespace
+
+BENCHMARK(BM_SelectToPaint_Z)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SelectToPaint_Z_QtLoader)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Sweep_PeakMemory)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    Application app(argc, argv);
+    app.setTitle(QStringLiteral("Quillory"));
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
