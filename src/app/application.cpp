@@ -40,6 +40,14 @@ bool Application::notify(QObject *receiver, QEvent *event)
     return false;
 }
 
+QIcon applicationIcon()
+{
+    QIcon icon;
+    for (const int size : {128, 64, 48, 32, 16})
+        icon.addFile(QStringLiteral(":/images/icon/quillory_%1.png").arg(size), QSize(size, size));
+    return icon;
+}
+
 QString errorBoxText(const QString &message)
 {
     if (!message.isEmpty() && message.back().unicode() > u'.')

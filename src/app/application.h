@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QApplication>
+#include <QIcon>
 #include <QString>
 #include <functional>
 
@@ -37,6 +38,9 @@ private:
     ErrorSink m_errorSink;
     std::unique_ptr<StyleRegistry> m_styles;
 };
+
+// The program icon in all its embedded sizes; the window has none of its own and shows this one.
+QIcon applicationIcon();
 
 // Message text as the error box shows it: a full stop is added after a letter, digit or any other
 // character whose code lies above that of ".".

@@ -8,6 +8,7 @@ int main(int argc, char *argv[])
 {
     Application app(argc, argv);
     app.setTitle(QStringLiteral("Quillory"));
+    app.setWindowIcon(applicationIcon());
     installFontSubstitutes();
 
     // The style is registered by the name stored inside its file; an unreadable one is fatal before any

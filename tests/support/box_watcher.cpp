@@ -38,7 +38,12 @@ protected:
         } else if (auto *window = qobject_cast<QMainWindow *>(watched);
                    window && window->objectName() == u"Form1") {
             const bool styled = Application::instance()->styles().isActive();
-            report(QStringLiteral("WINDOW|%1|%2").arg(window->windowTitle(), styled ? u"styled"_qs : u"unstyled"_qs));
+            QStringList iconSizes;
+            const QList<QSize> sizes = window->windowIcon().availableSizes();
+            for (const QSize &size : sizes)
+                iconSizes.append(QString::number(size.width()));
+            report(QStringLiteral("WINDOW|%1|%2|icon %3")
+                       .arg(window->windowTitle(), styled ? u"styled"_qs : u"unstyled"_qs, iconSizes.join(u',')));
             QTimer::singleShot(0, window, [window] { window->close(); });
         }
         return false;
