@@ -42,6 +42,8 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent), ui(std::make_unique<Ui::T
     ui->ScrollBox1->setBackgroundRole(QPalette::Light);
 
     ui->Label1->setText(ui->Label1->text().arg(siteHost()));
+    // The About line keeps its width and grows downward when the host name makes it wrap.
+    ui->Label1->resize(ui->Label1->width(), ui->Label1->heightForWidth(ui->Label1->width()));
 
     connect(ui->Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
     connect(ui->Button2, &QPushButton::clicked, this, &TForm1::Button2Click);

@@ -157,6 +157,9 @@ void TestLinksPages::aboutLine()
     QVERIFY(about->wordWrap());
     QCOMPARE(about->pos(), QPoint(240, 280));
     QCOMPARE(about->width(), 309);
+    // Every line of the caption is visible, however long the host name.
+    QCOMPARE(about->height(), about->heightForWidth(309));
+    QVERIFY(about->height() >= about->fontMetrics().height());
     QVERIFY(!about->testAttribute(Qt::WA_SetCursor));
 }
 
