@@ -4,7 +4,10 @@
 #include "viewer/chart_widget.h"
 #include "viewer/letter_list.h"
 
+#include <QAbstractButton>
+#include <QMessageBox>
 #include <QScrollBar>
+#include <QTimer>
 #include <QScrollArea>
 
 // Runs against a build whose embedded charts lack chart 5 (E) and hold a damaged chart 6 (F).
@@ -17,6 +20,7 @@ private slots:
     void failureKeepsThePreviousChart_data();
     void failureKeepsThePreviousChart();
     void lookupIgnoresCase();
+    void realErrorBox();
 };
 
 void TestChartFailures::failureKeepsThePreviousChart_data()
@@ -66,6 +70,33 @@ void TestChartFailures::lookupIgnoresCase()
     QCOMPARE(chartResourceBytes(QStringLiteral("pngimage_1")), chartResourceBytes(QStringLiteral("PNGIMAGE_1")));
     QVERIFY_THROWS_EXCEPTION(AppError, chartResourceBytes(QStringLiteral("PngImage_5")));
     QVERIFY_THROWS_EXCEPTION(AppError, chartResourceBytes(QStringLiteral("PngImage_23")));
+}
+
+void TestChartFailures::realErrorBox()
+{
+    // Without the capture the program's own box opens: error icon, one OK button, the application title.
+    Application *app = Application::instance();
+    app->setErrorSink({});
+    TForm1 window;
+    window.show();
+    QString seen;
+    QTimer::singleShot(0, this, [&seen] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        QStringList buttons;
+        const QList<QAbstractButton *> all = box->buttons();
+        for (const QAbstractButton *button : all)
+            buttons.append(button->text().remove(u'&'));
+        seen = QStringList{box->windowTitle(), box->text(), buttons.join(u','),
+                           box->icon() == QMessageBox::Critical ? u"critical"_qs : u"other"_qs}
+                   .join(u'|');
+        box->accept();
+    });
+    window.findChild<LetterList *>(QStringLiteral("ListBox1"))->setCurrentRow(chartLetters().indexOf(u"E"_qs));
+    app->setErrorSink([this](const QString &text) { errors.append(text); });
+    QCOMPARE(seen, u"Quillory|Resource PngImage_5 not found.|OK|critical"_qs);
+    QVERIFY(window.isVisible());
 }
 
 QUILLORY_TEST_MAIN(TestChartFailures)
