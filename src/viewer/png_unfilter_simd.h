@@ -1,7 +1,7 @@
 #pragma once
 
 // The RGBA row filters in SIMD, written once and compiled twice: for plain SSE2, and in a file built for
-// SSSE3, where a byte shuffle and a 16-bit abs replace a few instructions each. Everything here has
+// SSSE3, where a byte shuffle replaces the five instructions of the red-blue swap. Everything here has
 // internal linkage, so the two builds of it never mix; it uses nothing from other headers that could be
 // emitted with the wider instruction set.
 
@@ -50,15 +50,6 @@ __m128i swapRedBlue(__m128i v)
     const __m128i redBlue = _mm_andnot_si128(greenAlpha, v);
     return _mm_or_si128(_mm_and_si128(v, greenAlpha),
                         _mm_or_si128(_mm_slli_epi32(redBlue, 16), _mm_srli_epi32(redBlue, 16)));
-#endif
-}
-
-__m128i abs16(__m128i v)
-{
-#ifdef __SSSE3__
-    return _mm_abs_epi16(v);
-#else
-    return _mm_max_epi16(v, _mm_sub_epi16(_mm_setzero_si128(), v));
 #endif
 }
 
@@ -144,20 +135,48 @@ uint32_t unfilterAverage(const unsigned char *src, const unsigned char *prev, un
     return uint32_t(_mm_cvtsi128_si32(all));
 }
 
-// One pixel of Paeth in the low four 16-bit lanes: a, b, c are the left, up and up-left neighbours.
-inline __attribute__((always_inline)) __m128i paethPixel(__m128i raw, __m128i a, __m128i b, __m128i c)
+// Paeth picks whichever of a (left), b (up) and c (up-left) is closest to a + b - c, preferring a, then
+// b. Written out, with b and c fixed the choice only depends on where a lies: a itself when a >= max(b, e)
+// or a <= min(b, e), where e = 3c - 2b; otherwise b or c, split at a threshold near (3c - b) / 2 whose
+// side depends on the sign of b - c. All thresholds come from the row above, so only three compares and
+// two selects wait on the pixel to the left, which is what limits a row's speed.
+struct PaethSetup {
+    __m128i aboveMinus1; // a > this: a is at or above max(b, e)
+    __m128i belowPlus1;  // a < this: a is at or below min(b, e)
+    __m128i split;       // a > this picks the first of b and c, else the other
+    __m128i second;      // what a <= split picks: c when b >= c, else b; the other is second ^ bXorC
+    __m128i bXorC;
+};
+
+// For the pixels in 16-bit lanes of b and c.
+inline __attribute__((always_inline)) PaethSetup paethSetup(__m128i b, __m128i c)
 {
-    const __m128i towardsB = _mm_sub_epi16(b, c);
-    const __m128i towardsA = _mm_sub_epi16(a, c);
-    const __m128i pa = abs16(towardsB);
-    const __m128i pb = abs16(towardsA);
-    const __m128i pc = abs16(_mm_add_epi16(towardsA, towardsB));
-    // a unless pa is beaten by pb or pc; then b unless pc beats pb.
-    const __m128i notA = _mm_cmpgt_epi16(pa, _mm_min_epi16(pb, pc));
-    const __m128i useC = _mm_cmpgt_epi16(pb, pc);
-    const __m128i bOrC = _mm_xor_si128(b, _mm_and_si128(_mm_xor_si128(b, c), useC));
-    const __m128i predictor = _mm_xor_si128(a, _mm_and_si128(_mm_xor_si128(a, bOrC), notA));
-    return _mm_and_si128(_mm_add_epi16(raw, predictor), _mm_set1_epi16(0xff));
+    const __m128i one = _mm_set1_epi16(1);
+    const __m128i k = _mm_sub_epi16(_mm_add_epi16(c, _mm_add_epi16(c, c)), b); // 3c - b
+    const __m128i e = _mm_sub_epi16(k, b);                                     // 3c - 2b
+    const __m128i bNotBelowC = _mm_cmpgt_epi16(_mm_sub_epi16(b, c), _mm_set1_epi16(-1));
+    const __m128i bXorC = _mm_xor_si128(b, c);
+    // b >= c: b wins when 2a >= k, that is a > (k - 1) >> 1. b < c: b wins when 2a <= k, that is unless
+    // a > k >> 1; then c is the one picked by a > split.
+    return {_mm_sub_epi16(_mm_max_epi16(b, e), one), _mm_add_epi16(_mm_min_epi16(b, e), one),
+            _mm_srai_epi16(_mm_add_epi16(k, bNotBelowC), 1),
+            _mm_xor_si128(b, _mm_and_si128(bNotBelowC, bXorC)), bXorC};
+}
+
+inline __attribute__((always_inline)) PaethSetup upperPixel(const PaethSetup &s)
+{
+    return {_mm_srli_si128(s.aboveMinus1, 8), _mm_srli_si128(s.belowPlus1, 8), _mm_srli_si128(s.split, 8),
+            _mm_srli_si128(s.second, 8), _mm_srli_si128(s.bXorC, 8)};
+}
+
+// One pixel in the low four 16-bit lanes: `a` is the pixel to its left, `raw` its filtered bytes.
+inline __attribute__((always_inline)) __m128i paethPixel(__m128i raw, __m128i a, const PaethSetup &s)
+{
+    const __m128i takeA = _mm_or_si128(_mm_cmpgt_epi16(a, s.aboveMinus1), _mm_cmpgt_epi16(s.belowPlus1, a));
+    const __m128i bOrC = _mm_xor_si128(s.second, _mm_and_si128(s.bXorC, _mm_cmpgt_epi16(a, s.split)));
+    const __m128i predictor = _mm_or_si128(_mm_and_si128(takeA, a), _mm_andnot_si128(takeA, bOrC));
+    // Byte-wise add: the low bytes wrap as the filter wants, the high bytes stay 0.
+    return _mm_add_epi8(raw, predictor);
 }
 
 uint32_t unfilterPaeth(const unsigned char *src, const unsigned char *prev, unsigned char *dst, size_t n)
@@ -178,35 +197,35 @@ uint32_t unfilterPaeth(const unsigned char *src, const unsigned char *prev, unsi
             x = _mm_add_epi8(raw, _mm_slli_si128(raw, 4));
             x = _mm_add_epi8(x, _mm_slli_si128(x, 8));
             x = _mm_add_epi8(x, left);
+            left = _mm_shuffle_epi32(x, _MM_SHUFFLE(3, 3, 3, 3));
+            left16 = _mm_unpacklo_epi8(left, zero);
         } else if (_mm_movemask_epi8(_mm_cmpeq_epi8(raw, zero)) == 0xffff &&
                    _mm_cvtsi128_si32(left) == _mm_cvtsi128_si32(c)) {
             // Nothing added, and the row so far ends like the row above: then pb is 0 at each pixel, Paeth
             // takes the pixel above, and the row keeps ending like the row above. The block is a copy.
             x = b;
+            left = _mm_shuffle_epi32(x, _MM_SHUFFLE(3, 3, 3, 3));
+            left16 = _mm_unpacklo_epi8(left, zero);
         } else {
             const __m128i rawLow = _mm_unpacklo_epi8(raw, zero);
             const __m128i rawHigh = _mm_unpackhi_epi8(raw, zero);
-            const __m128i bLow = _mm_unpacklo_epi8(b, zero);
-            const __m128i bHigh = _mm_unpackhi_epi8(b, zero);
-            const __m128i cLow = _mm_unpacklo_epi8(c, zero);
-            const __m128i cHigh = _mm_unpackhi_epi8(c, zero);
-            const __m128i p0 = paethPixel(rawLow, left16, bLow, cLow);
-            const __m128i p1 =
-                paethPixel(_mm_srli_si128(rawLow, 8), p0, _mm_srli_si128(bLow, 8), _mm_srli_si128(cLow, 8));
-            const __m128i p2 = paethPixel(rawHigh, p1, bHigh, cHigh);
-            const __m128i p3 = paethPixel(_mm_srli_si128(rawHigh, 8), p2, _mm_srli_si128(bHigh, 8),
-                                          _mm_srli_si128(cHigh, 8));
+            const PaethSetup low = paethSetup(_mm_unpacklo_epi8(b, zero), _mm_unpacklo_epi8(c, zero));
+            const PaethSetup high = paethSetup(_mm_unpackhi_epi8(b, zero), _mm_unpackhi_epi8(c, zero));
+            const __m128i p0 = paethPixel(rawLow, left16, low);
+            const __m128i p1 = paethPixel(_mm_srli_si128(rawLow, 8), p0, upperPixel(low));
+            const __m128i p2 = paethPixel(rawHigh, p1, high);
+            const __m128i p3 = paethPixel(_mm_srli_si128(rawHigh, 8), p2, upperPixel(high));
             x = _mm_packus_epi16(_mm_unpacklo_epi64(p0, p1), _mm_unpacklo_epi64(p2, p3));
+            left = _mm_shuffle_epi32(x, _MM_SHUFFLE(3, 3, 3, 3));
+            left16 = p3;
         }
         store16(dst + i, x);
         all = _mm_and_si128(all, x);
-        left = _mm_shuffle_epi32(x, _MM_SHUFFLE(3, 3, 3, 3));
-        left16 = _mm_unpacklo_epi8(left, zero);
     }
     for (; i < n; i += 4) {
         const __m128i b = _mm_unpacklo_epi8(load4(prev + i), zero);
         const __m128i c = i ? _mm_unpacklo_epi8(load4(prev + i - 4), zero) : zero;
-        left16 = paethPixel(_mm_unpacklo_epi8(swapRedBlue(load4(src + i)), zero), left16, b, c);
+        left16 = paethPixel(_mm_unpacklo_epi8(swapRedBlue(load4(src + i)), zero), left16, paethSetup(b, c));
         const __m128i x = _mm_packus_epi16(left16, left16);
         store4(dst + i, x);
         all = _mm_and_si128(all, _mm_shuffle_epi32(x, 0));

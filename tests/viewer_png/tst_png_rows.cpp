@@ -6,7 +6,10 @@
 #include <QRgb>
 #include <QTest>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <vector>
 
 using namespace PngBuilder;
 
@@ -80,6 +83,8 @@ private slots:
     void initTestCase();
     void unfiltersInPlace_data();
     void unfiltersInPlace();
+    void paethEveryNeighbourhood_data();
+    void paethEveryNeighbourhood();
 };
 
 void TestPngRows::initTestCase()
@@ -162,6 +167,56 @@ void TestPngRows::unfiltersInPlace()
                 }
             }
             QCOMPARE(all, expectedAll);
+        }
+    }
+}
+
+void TestPngRows::paethEveryNeighbourhood_data()
+{
+    QTest::addColumn<int>("variant");
+    for (size_t v = 0; v < rgbaRowVariants().size(); ++v)
+        QTest::addRow("%s", rgbaRowVariants()[v].name) << int(v);
+}
+
+// Every left, up and up-left combination of one byte, against the predictor as the PNG standard writes
+// it. Pixels come in pairs: the first sets up a left value and an up-left value, the second is the one
+// tested; each of its four channels tries one (up, up-left) pair, and each row one left value.
+void TestPngRows::paethEveryNeighbourhood()
+{
+    QFETCH(int, variant);
+    const RgbaRowFunction unfilter = rgbaRowVariants()[size_t(variant)].unfilter;
+    const auto paeth = [](int a, int b, int c) {
+        const int p = a + b - c;
+        const int pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+        return pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+    };
+
+    const size_t width = 2 * 65536 / 4;
+    std::vector<unsigned char> prev(width * 4), expected(width * 4), raw(width * 4), out(width * 4);
+    for (int a = 0; a < 256; ++a) {
+        for (size_t q = 0; q < 65536; ++q) {
+            const size_t test = (q / 4 * 2 + 1) * 4 + q % 4;
+            prev[test - 4] = uchar(q & 255);
+            prev[test] = uchar(q >> 8);
+            expected[test - 4] = uchar(a);
+            expected[test] = uchar(a * 7 + q);
+        }
+        // Filter in the output's byte order, then swap red and blue back to the file's RGBA order.
+        for (size_t i = 0; i < raw.size(); ++i) {
+            const int left = i >= 4 ? expected[i - 4] : 0;
+            const int upLeft = i >= 4 ? prev[i - 4] : 0;
+            raw[i ^ (i % 4 == 0 || i % 4 == 2 ? 2 : 0)] = uchar(expected[i] - paeth(left, prev[i], upLeft));
+        }
+        unfilter(4, raw.data(), prev.data(), out.data(), width);
+        const auto mismatch = std::mismatch(out.begin(), out.end(), expected.begin());
+        if (mismatch.first != out.end()) {
+            const size_t i = size_t(mismatch.first - out.begin());
+            QFAIL(qPrintable(QStringLiteral("left %1, up %2, up-left %3: got %4, expected %5")
+                                 .arg(i >= 4 ? expected[i - 4] : 0)
+                                 .arg(prev[i])
+                                 .arg(i >= 4 ? prev[i - 4] : 0)
+                                 .arg(out[i])
+                                 .arg(expected[i])));
         }
     }
 }
