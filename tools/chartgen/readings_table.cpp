@@ -52,8 +52,7 @@ std::vector<char32_t> codePoints(const QString &value)
 } // namespace
 
 std::vector<CharacterReadings> readCharacterReadings(const std::vector<char32_t> &codes,
-                                                     const QString &readingsPath,
-                                                     const QString &variantsPath)
+                                                     const QString &readingsPath, const QString &variantsPath)
 {
     QHash<char32_t, QStringList> mandarin;
     QHash<char32_t, QStringList> dictionary;
@@ -108,9 +107,9 @@ QByteArray readingsTable(const std::vector<CharacterReadings> &characters)
         QStringList forms;
         for (char32_t t : c.traditional)
             forms << QString::fromUcs4(&t, 1);
-        table += (QString::fromUcs4(&c.code, 1) + u'\t' + c.readings.join(u' ') + u'\t' + forms.join(u' ') +
-                  u'\n')
-                     .toUtf8();
+        table +=
+            (QString::fromUcs4(&c.code, 1) + u'\t' + c.readings.join(u' ') + u'\t' + forms.join(u' ') + u'\n')
+                .toUtf8();
     }
     return table;
 }

@@ -1,0 +1,126 @@
+#include "character_index.h"
+
+#include "app/app_error.h"
+
+namespace {
+
+// Splits a table into its rows of tab-separated fields, leaving out the header comment.
+QList<QStringList> rows(const QByteArray &table, const QString &name, int columns)
+{
+    QList<QStringList> result;
+    const QList<QByteArray> lines = table.split('\n');
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (lines[i].isEmpty() || lines[i].startsWith('#'))
+            continue;
+        const QStringList fields = QString::fromUtf8(lines[i]).split(u'\t');
+        if (fields.size() != columns)
+            throw AppError(QStringLiteral("%1, line %2: %3 fields instead of %4")
+                               .arg(name)
+                               .arg(i + 1)
+                               .arg(fields.size())
+                               .arg(columns));
+        result << fields;
+    }
+    return result;
+}
+
+bool isOneCharacter(const QString &text)
+{
+    return text.size() == 1 || (text.size() == 2 && text.at(0).isHighSurrogate());
+}
+
+} // namespace
+
+CharacterIndex::CharacterIndex(const QByteArray &indexTable, const QByteArray &readingsTable)
+{
+    const QString indexName = QStringLiteral("index.tsv");
+    const QList<QStringList> indexRows = rows(indexTable, indexName, 12);
+    for (qsizetype i = 0; i < indexRows.size(); ++i) {
+        const QStringList &f = indexRows[i];
+        int n[10];
+        for (int c = 0; c < 10; ++c) {
+            bool ok = false;
+            n[c] = f[c + 2].toInt(&ok);
+            if (!ok)
+                throw AppError(QStringLiteral("%1, row %2: \"%3\" is not a number")
+                                   .arg(indexName)
+                                   .arg(i + 1)
+                                   .arg(f[c + 2]));
+        }
+        const int previousChart = m_entries.empty() ? 1 : m_entries.back().chart;
+        if (!isOneCharacter(f[0]) || n[0] < previousChart || n[0] > 22 || m_byCharacter.contains(f[0]))
+            throw AppError(
+                QStringLiteral("%1, row %2: bad entry for \"%3\"").arg(indexName).arg(i + 1).arg(f[0]));
+        CharacterEntry e;
+        e.character = f[0];
+        e.readings = {f[1]};
+        e.chart = n[0];
+        e.print = QRect(n[1], n[2], n[3], n[4]);
+        e.cursive = QRect(n[5], n[6], n[7], n[8]);
+        e.fallback = n[9] != 0;
+        m_byCharacter.insert(e.character, int(m_entries.size()));
+        m_entries.push_back(std::move(e));
+    }
+
+    const QString readingsName = QStringLiteral("readings.tsv");
+    const QList<QStringList> readingRows = rows(readingsTable, readingsName, 3);
+    if (readingRows.size() != indexRows.size())
+        throw AppError(QStringLiteral("%1 has %2 rows, %3 has %4")
+                           .arg(readingsName)
+                           .arg(readingRows.size())
+                           .arg(indexName)
+                           .arg(indexRows.size()));
+    for (qsizetype i = 0; i < readingRows.size(); ++i) {
+        const QStringList &f = readingRows[i];
+        CharacterEntry &e = m_entries[size_t(i)];
+        const QStringList readings = f[1].split(u' ', Qt::SkipEmptyParts);
+        if (f[0] != e.character || readings.value(0) != e.readings.front())
+            throw AppError(QStringLiteral("%1, row %2: \"%3 %4\" does not match the index")
+                               .arg(readingsName)
+                               .arg(i + 1)
+                               .arg(f[0], f[1]));
+        e.readings = readings;
+        e.traditional = f[2].split(u' ', Qt::SkipEmptyParts);
+        for (const QString &form : std::as_const(e.traditional))
+            m_byTraditional[form].append(int(i));
+    }
+
+    m_chartStart.fill(int(m_entries.size()), 23);
+    for (int i = int(m_entries.size()) - 1; i >= 0; --i)
+        m_chartStart[m_entries[size_t(i)].chart - 1] = i;
+    for (int chart = 21; chart >= 0; --chart) // a chart without entries starts where the next one does
+        m_chartStart[chart] = std::min(m_chartStart[chart], m_chartStart[chart + 1]);
+}
+
+int CharacterIndex::find(QStringView character) const
+{
+    return m_byCharacter.value(character.toString(), -1);
+}
+
+QList<int> CharacterIndex::simplifiedFormsOf(QStringView traditional) const
+{
+    return m_byTraditional.value(traditional.toString());
+}
+
+int CharacterIndex::entryAt(int chart, QPoint point) const
+{
+    if (chart < 1 || chart > 22)
+        return -1;
+    // Pairs lie apart; a few pixels around the ink still count, so that a click beside a thin stroke
+    // finds its character.
+    for (int i = m_chartStart[chart - 1]; i < m_chartStart[chart]; ++i) {
+        if (m_entries[size_t(i)].pair().adjusted(-4, -4, 4, 4).contains(point))
+            return i;
+    }
+    return -1;
+}
+
+int CharacterIndex::neighbour(int entry, int step) const
+{
+    if (entry < 0 || entry >= size())
+        return -1;
+    const int other = entry + step;
+    if (other < 0 || other >= size() || m_entries[size_t(other)].chart != m_entries[size_t(entry)].chart)
+        return -1;
+    return other;
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QPoint>
+#include <QRect>
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+// One charted character: where its pair sits on which chart, and what it is called.
+struct CharacterEntry {
+    QString character;    // one code point
+    QStringList readings; // the chart's reading first
+    QStringList traditional;
+    int chart = 0; // 1 to 22
+    QRect print;   // ink bounds in chart pixels
+    QRect cursive;
+    bool fallback = false; // the cursive font lacks it; the chart shows a regular-script stand-in
+
+    QRect pair() const { return print.united(cursive); }
+};
+
+// The charted characters in chart order, from the index and readings tables made with the charts.
+class CharacterIndex {
+public:
+    // Throws AppError naming the table and line when either text is malformed or they disagree.
+    CharacterIndex(const QByteArray &indexTable, const QByteArray &readingsTable);
+
+    const std::vector<CharacterEntry> &entries() const { return m_entries; }
+    const CharacterEntry &at(int entry) const { return m_entries[size_t(entry)]; }
+    int size() const { return int(m_entries.size()); }
+
+    // The entry of a charted character, or -1.
+    int find(QStringView character) const;
+    // Entries of the charted characters a traditional form simplifies to, in chart order.
+    QList<int> simplifiedFormsOf(QStringView traditional) const;
+    // The entry whose pair on the chart lies under the point (chart pixels), or -1.
+    int entryAt(int chart, QPoint point) const;
+    // The entry step places before (negative) or after it on the same chart, or -1.
+    int neighbour(int entry, int step) const;
+
+private:
+    std::vector<CharacterEntry> m_entries;
+    QHash<QString, int> m_byCharacter;
+    QHash<QString, QList<int>> m_byTraditional;
+    QList<int> m_chartStart; // first entry of chart n at n - 1, one past the last at the end
+};

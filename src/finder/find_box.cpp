@@ -1,0 +1,195 @@
+#include "find_box.h"
+
+#include "finder/character_index.h"
+#include "finder/character_matcher.h"
+#include "finder/finder_data.h"
+
+#include <QAbstractScrollArea>
+#include <QApplication>
+#include <QBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QToolButton>
+
+namespace {
+
+constexpr int BoxWidth = 260;
+constexpr int VisibleRows = 8;
+constexpr int EntryRole = Qt::UserRole;
+
+QString matchText(const CharacterIndex &index, const FinderMatch &match)
+{
+    const CharacterEntry &e = index.at(match.entry);
+    QString text = e.character + QStringLiteral("  ") + e.readings.front();
+    if (match.via.isEmpty() || match.via == e.readings.front())
+        return text;
+    // How the match came about: the traditional form typed, or the further reading it has.
+    return e.readings.contains(match.via) ? text + QStringLiteral("（%1）").arg(match.via)
+                                          : text + QStringLiteral("  ← %1").arg(match.via);
+}
+
+} // namespace
+
+FindBox::FindBox(QWidget *chartView)
+    : QFrame(chartView), m_edit(new QLineEdit(this)), m_note(new QLabel(this)),
+      m_matches(new QListWidget(this))
+{
+    setObjectName(QStringLiteral("FinderBox"));
+    setFrameShape(QFrame::StyledPanel);
+    setAutoFillBackground(true);
+    setBackgroundRole(QPalette::Window);
+    setFocusPolicy(Qt::NoFocus);
+
+    m_edit->setObjectName(QStringLiteral("FinderEdit"));
+    m_edit->setPlaceholderText(tr("汉字或拼音，如 鹰、ying1、cǎo"));
+    m_edit->setFocusPolicy(Qt::ClickFocus);
+    m_edit->setClearButtonEnabled(false);
+    m_edit->installEventFilter(this);
+
+    auto *close = new QToolButton(this);
+    close->setObjectName(QStringLiteral("FinderClose"));
+    close->setText(QStringLiteral("×"));
+    close->setToolTip(tr("关闭 (Esc)"));
+    close->setAutoRaise(true);
+    close->setFocusPolicy(Qt::NoFocus);
+
+    m_note->setObjectName(QStringLiteral("FinderNote"));
+    m_note->setWordWrap(true);
+    m_note->setForegroundRole(QPalette::Link);
+    m_note->hide();
+
+    m_matches->setObjectName(QStringLiteral("FinderMatches"));
+    m_matches->setFocusPolicy(Qt::NoFocus);
+    m_matches->setUniformItemSizes(true);
+    m_matches->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    QFont listFont = font();
+    listFont.setPixelSize(16);
+    m_matches->setFont(listFont);
+    m_matches->hide();
+
+    auto *top = new QHBoxLayout;
+    top->setSpacing(2);
+    top->addWidget(m_edit, 1);
+    top->addWidget(close);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(6, 6, 6, 6);
+    layout->setSpacing(4);
+    layout->addLayout(top);
+    layout->addWidget(m_note);
+    layout->addWidget(m_matches);
+
+    connect(m_edit, &QLineEdit::textChanged, this, &FindBox::refresh);
+    connect(close, &QToolButton::clicked, this, &FindBox::dismiss);
+    connect(m_matches, &QListWidget::itemClicked, this, &FindBox::onClicked);
+    hide();
+}
+
+void FindBox::open()
+{
+    if (QWidget *focus = QApplication::focusWidget(); !isAncestorOf(focus))
+        m_returnFocus = focus;
+    refresh();
+    show();
+    raise();
+    m_edit->setFocus(Qt::ShortcutFocusReason);
+    m_edit->selectAll();
+}
+
+void FindBox::dismiss()
+{
+    const bool hadFocus = isAncestorOf(QApplication::focusWidget());
+    hide();
+    if (hadFocus && m_returnFocus && m_returnFocus->isVisible() && m_returnFocus->isEnabled())
+        m_returnFocus->setFocus(Qt::OtherFocusReason);
+    m_returnFocus = nullptr;
+}
+
+void FindBox::refresh()
+{
+    m_matches->clear();
+    QString error;
+    const CharacterMatcher *matcher = finderMatcher(&error);
+    const CharacterIndex *index = finderIndex();
+    QStringList notes;
+    if (!matcher) {
+        notes << error;
+    } else if (!m_edit->text().trimmed().isEmpty()) {
+        const FinderResult result = matcher->match(m_edit->text());
+        for (const FinderMatch &m : result.matches) {
+            auto *item = new QListWidgetItem(matchText(*index, m), m_matches);
+            item->setData(EntryRole, m.entry);
+        }
+        notes = result.notes;
+        if (m_matches->count() > 0)
+            m_matches->setCurrentRow(0);
+    }
+    m_note->setText(notes.join(u'\n'));
+    m_note->setVisible(!notes.isEmpty());
+    m_matches->setVisible(m_matches->count() > 0);
+    fitAndPlace();
+}
+
+void FindBox::fitAndPlace()
+{
+    const int rows = std::min(m_matches->count(), VisibleRows);
+    if (rows > 0)
+        m_matches->setFixedHeight(rows * m_matches->sizeHintForRow(0) + 2 * m_matches->frameWidth());
+    layout()->activate();
+    const int height = layout()->totalHeightForWidth(BoxWidth);
+    auto *view = qobject_cast<QAbstractScrollArea *>(parentWidget());
+    const QRect area = view ? view->viewport()->geometry() : parentWidget()->rect();
+    // Top right of the visible chart, where the charts have the least ink.
+    setGeometry(area.right() + 1 - BoxWidth - 8, area.top() + 8, BoxWidth,
+                std::min(height, area.height() - 16));
+}
+
+void FindBox::takeCurrent(bool enlarge)
+{
+    QListWidgetItem *item = m_matches->currentItem();
+    if (!item)
+        return;
+    const int entry = item->data(EntryRole).toInt();
+    dismiss();
+    emit chosen(entry, enlarge);
+}
+
+void FindBox::onClicked(QListWidgetItem *item)
+{
+    // A click keeps the box open, so that the matches can be looked at one after the other.
+    emit chosen(item->data(EntryRole).toInt(), false);
+}
+
+bool FindBox::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != m_edit || event->type() != QEvent::KeyPress)
+        return QFrame::eventFilter(watched, event);
+    const auto *key = static_cast<QKeyEvent *>(event);
+    const int row = m_matches->currentRow();
+    const int page = std::max(1, std::min(m_matches->count(), VisibleRows) - 1);
+    switch (key->key()) {
+    case Qt::Key_Escape:
+        dismiss();
+        return true;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        takeCurrent(key->modifiers() & Qt::ControlModifier);
+        return true;
+    case Qt::Key_Down:
+    case Qt::Key_Up:
+    case Qt::Key_PageDown:
+    case Qt::Key_PageUp: {
+        if (m_matches->count() == 0)
+            return true;
+        const int step = key->key() == Qt::Key_Down       ? 1
+                         : key->key() == Qt::Key_Up       ? -1
+                         : key->key() == Qt::Key_PageDown ? page
+                                                          : -page;
+        m_matches->setCurrentRow(std::clamp(row + step, 0, m_matches->count() - 1));
+        return true;
+    }
+    default:
+        return QFrame::eventFilter(watched, event);
+    }
+}

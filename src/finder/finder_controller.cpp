@@ -1,0 +1,143 @@
+#include "finder_controller.h"
+
+#include "finder/character_index.h"
+#include "finder/enlarged_view.h"
+#include "finder/find_box.h"
+#include "finder/finder_data.h"
+#include "finder/pair_frame.h"
+#include "viewer/chart_view.h"
+#include "viewer/chart_widget.h"
+#include "viewer/letter_list.h"
+
+#include <QAction>
+#include <QContextMenuEvent>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QTabWidget>
+
+FinderController::FinderController(const Controls &controls)
+    : QObject(controls.window), m_controls(controls), m_findBox(new FindBox(controls.view)),
+      m_frame(new PairFrame(controls.image->parentWidget())),
+      m_findAction(new QAction(tr("查找汉字…"), controls.window))
+{
+    setObjectName(QStringLiteral("FinderController"));
+    // The window shows chart 1 from its creation sequence on.
+    if (!m_controls.image->image().isNull()) {
+        m_shownChart = 1;
+        m_shownKey = m_controls.image->image().cacheKey();
+    }
+
+    m_findAction->setObjectName(QStringLiteral("FinderAction"));
+    m_findAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
+    m_findAction->setShortcutContext(Qt::WindowShortcut);
+    m_controls.window->addAction(m_findAction);
+    connect(m_findAction, &QAction::triggered, this, &FinderController::openFinder);
+
+    m_controls.view->setToolTip(tr("按 Ctrl+F 按汉字或拼音查找；双击一个字可放大查看"));
+    m_controls.view->viewport()->installEventFilter(this);
+    m_controls.image->installEventFilter(this);
+    // Connected after the window's own handler, so the chart has loaded (or failed to) by now.
+    connect(m_controls.list, &LetterList::rowChosen, this, &FinderController::onRowChosen);
+    connect(m_findBox, &FindBox::chosen, this, [this](int entry, bool enlargeIt) {
+        if (reveal(entry) && enlargeIt)
+            enlarge(entry);
+    });
+}
+
+void FinderController::onRowChosen(int row)
+{
+    const qint64 key = m_controls.image->image().cacheKey();
+    if (key != m_shownKey) {
+        m_shownKey = key;
+        m_shownChart = row + 1;
+    }
+    if (!m_revealing)
+        m_frame->hide();
+}
+
+void FinderController::openFinder()
+{
+    m_controls.pages->setCurrentWidget(m_controls.chartPage);
+    m_findBox->open();
+}
+
+bool FinderController::reveal(int entry)
+{
+    const CharacterIndex *index = finderIndex();
+    if (!index || entry < 0 || entry >= index->size())
+        return false;
+    const CharacterEntry &e = index->at(entry);
+    m_controls.pages->setCurrentWidget(m_controls.chartPage);
+    LetterList *list = m_controls.list;
+    const int row = e.chart - 1;
+    if (list->currentRow() != row || !list->currentItem() || !list->currentItem()->isSelected()) {
+        m_revealing = true;
+        list->setCurrentRow(row); // loads the chart through the window's own handler
+        m_revealing = false;
+        list->scrollToItem(list->item(row));
+    }
+    if (m_shownChart != e.chart)
+        return false;
+
+    const QRect pair = e.pair().translated(m_controls.image->pos());
+    ChartView *view = m_controls.view;
+    view->verticalScrollBar()->setValue(pair.center().y() - view->viewport()->height() / 2);
+    view->horizontalScrollBar()->setValue(pair.center().x() - view->viewport()->width() / 2);
+    m_frame->flash(pair);
+    return true;
+}
+
+EnlargedView *FinderController::enlarge(int entry)
+{
+    if (!m_enlarged)
+        m_enlarged = new EnlargedView(m_controls.window);
+    m_enlarged->showEntry(entry);
+    m_enlarged->show();
+    m_enlarged->raise();
+    m_enlarged->activateWindow();
+    return m_enlarged;
+}
+
+int FinderController::entryAtGlobal(const QPoint &globalPos) const
+{
+    const CharacterIndex *index = finderIndex();
+    if (!index)
+        return -1;
+    return index->entryAt(m_shownChart, m_controls.image->mapFromGlobal(globalPos));
+}
+
+void FinderController::showContextMenu(const QPoint &globalPos)
+{
+    auto *menu = new QMenu(m_controls.view);
+    menu->setObjectName(QStringLiteral("FinderChartMenu"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    const int entry = entryAtGlobal(globalPos);
+    if (entry >= 0) {
+        const QString character = finderIndex()->at(entry).character;
+        QAction *enlargeIt = menu->addAction(tr("放大查看“%1”").arg(character));
+        connect(enlargeIt, &QAction::triggered, this, [this, entry] { enlarge(entry); });
+    }
+    menu->addAction(m_findAction);
+    menu->popup(globalPos);
+}
+
+bool FinderController::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_controls.image && event->type() == QEvent::MouseButtonDblClick) {
+        // Only looks: the chart and its offset stay as they are.
+        const auto *mouse = static_cast<QMouseEvent *>(event);
+        if (mouse->button() == Qt::LeftButton) {
+            const int entry = entryAtGlobal(mouse->globalPosition().toPoint());
+            if (entry >= 0)
+                enlarge(entry);
+        }
+        return true;
+    }
+    if (watched == m_controls.view->viewport() && event->type() == QEvent::ContextMenu) {
+        showContextMenu(static_cast<QContextMenuEvent *>(event)->globalPos());
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+
+class ChartView;
+class ChartWidget;
+class EnlargedView;
+class FindBox;
+class LetterList;
+class PairFrame;
+class QAction;
+class QMainWindow;
+class QTabWidget;
+class QWidget;
+
+// Ties the finder's pieces to the window's chart page: which chart shows, where a pair lies on screen.
+class FinderController : public QObject {
+    Q_OBJECT
+public:
+    struct Controls {
+        QMainWindow *window = nullptr;
+        LetterList *list = nullptr;
+        ChartView *view = nullptr;
+        ChartWidget *image = nullptr;
+        QTabWidget *pages = nullptr;
+        QWidget *chartPage = nullptr;
+    };
+    explicit FinderController(const Controls &controls);
+
+    // Selects the entry's letter through the list, scrolls its pair to the middle of the view and frames
+    // it. Returns false when its chart could not be shown.
+    bool reveal(int entry);
+    void openFinder();
+    EnlargedView *enlarge(int entry);
+
+    // The chart on screen, 1 to 22, or 0 before any.
+    int shownChart() const { return m_shownChart; }
+    QAction *findAction() const { return m_findAction; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void onRowChosen(int row);
+    void showContextMenu(const QPoint &globalPos);
+    int entryAtGlobal(const QPoint &globalPos) const;
+
+    Controls m_controls;
+    FindBox *m_findBox;
+    PairFrame *m_frame;
+    QAction *m_findAction;
+    QPointer<EnlargedView> m_enlarged;
+    int m_shownChart = 0;
+    qint64 m_shownKey = 0;
+    bool m_revealing = false;
+};

@@ -1,0 +1,491 @@
+#include "finder/character_index.h"
+#include "finder/cursive_glyph.h"
+#include "finder/enlarged_view.h"
+#include "finder/finder.h"
+#include "finder/finder_data.h"
+#include "support/test_app.h"
+#include "ui/main_window.h"
+#include "viewer/chart_catalogue.h"
+#include "viewer/chart_view.h"
+#include "viewer/chart_widget.h"
+#include "viewer/letter_list.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMimeData>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QWheelEvent>
+
+// The finder as a user meets it: the real window, its real charts and the tables the program carries.
+class TestFinderWindow : public QObject {
+    Q_OBJECT
+public:
+    QStringList errors;
+
+private:
+    std::unique_ptr<TForm1> window;
+
+    template <typename T> T *child(const char *name) const
+    {
+        auto *found = window->findChild<T *>(QString::fromLatin1(name));
+        if (!found)
+            qFatal("no control %s", name);
+        return found;
+    }
+    LetterList *list() const { return child<LetterList>("ListBox1"); }
+    ChartView *view() const { return child<ChartView>("ScrollBox1"); }
+    ChartWidget *image() const { return child<ChartWidget>("Image1"); }
+    QWidget *box() const { return child<QWidget>("FinderBox"); }
+    QLineEdit *edit() const { return child<QLineEdit>("FinderEdit"); }
+    QListWidget *matches() const { return child<QListWidget>("FinderMatches"); }
+    QWidget *frame() const { return child<QWidget>("FinderPairFrame"); }
+    int offset() const { return view()->verticalScrollBar()->value(); }
+    EnlargedView *enlarged() const { return window->findChild<EnlargedView *>(); }
+    // QWindow::isActive() holds for a window whose owner is active, so wait on the widget that has it.
+    QWidget *activeWindow() const { return QApplication::activeWindow(); }
+    static const CharacterIndex &index() { return *finderIndex(); }
+    static int entryOf(const QString &character) { return index().find(character); }
+
+    void pressCtrlF() { QTest::keyClick(QApplication::focusWidget(), Qt::Key_F, Qt::ControlModifier); }
+    // Text arrives as an input method commits it, the way Chinese is typed.
+    void type(const QString &text)
+    {
+        QInputMethodEvent commit;
+        commit.setCommitString(text);
+        QApplication::sendEvent(edit(), &commit);
+    }
+    // The pair's rectangle in the viewport's coordinates.
+    QRect pairOnScreen(int entry) const
+    {
+        const QRect pair = index().at(entry).pair();
+        return QRect(image()->mapTo(view()->viewport(), pair.topLeft()), pair.size());
+    }
+    // Scrolls the chart so that the pair shows and returns its centre in Image1's coordinates.
+    QPoint showPair(int entry)
+    {
+        const CharacterEntry &e = index().at(entry);
+        list()->setCurrentRow(e.chart - 1);
+        view()->verticalScrollBar()->setValue(e.pair().top() - 40);
+        return e.pair().center();
+    }
+    void wheelOver(QWidget *target)
+    {
+        QWidget *top = target->window();
+        const QPointF pos = target->mapTo(top, target->rect().center());
+        QWheelEvent event(pos, top->mapToGlobal(pos), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QGuiApplication::sendEvent(top->windowHandle(), &event);
+    }
+
+private slots:
+    void init();
+    void cleanup();
+    void attachesOnceAndOnlyAddsItsOwnControls();
+    void ctrlFOpensAndEscReturnsFocus();
+    void findBoxStaysOutOfTabOrder();
+    void ctrlFFromAnotherPageShowsChartPage();
+    void enterShowsFramedPair_data();
+    void enterShowsFramedPair();
+    void frameFadesAndLeavesWithAnotherLetter();
+    void clickOnMatchKeepsBoxOpen();
+    void characterNotCommonSaysSo();
+    void doubleClickOpensEnlargedView();
+    void doubleClickBesidePairsOpensNothing();
+    void contextMenuOffersEnlargeAndFind();
+    void enlargedFormIsLargeAndSharp();
+    void arrowKeysStepThroughChart();
+    void copyPutsImageOnClipboard_data();
+    void copyPutsImageOnClipboard();
+    void fallbackCharacterSaysSo();
+    void saveWritesPng();
+    void wheelOverEnlargedViewLeavesChart();
+    void ctrlEnterOpensEnlargedView();
+};
+
+void TestFinderWindow::init()
+{
+    errors.clear();
+    window = std::make_unique<TForm1>();
+    attachFinder(window.get());
+    window->show();
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    QTRY_COMPARE(QApplication::focusWidget(), child<QWidget>("Button1"));
+}
+
+void TestFinderWindow::cleanup()
+{
+    window.reset();
+    QVERIFY2(errors.isEmpty(), qPrintable(errors.join(u'\n')));
+}
+
+void TestFinderWindow::attachesOnceAndOnlyAddsItsOwnControls()
+{
+    attachFinder(window.get()); // as the window itself may have done already
+    QCOMPARE(window->findChildren<QAction *>(QStringLiteral("FinderAction")).size(), 1);
+    QVERIFY(!box()->isVisible());
+    QVERIFY(!frame()->isVisible());
+    QVERIFY(view()->toolTip().contains(QStringLiteral("Ctrl+F")));
+    QCOMPARE(image()->pos(), QPoint(3, -2));
+    QCOMPARE(image()->image().size(), QSize(694, 243));
+    QCOMPARE(list()->selectedItems().size(), 0);
+    // The theme stays in the style file.
+    for (const char *name : {"FinderBox", "FinderEdit", "FinderMatches", "FinderNote", "FinderPairFrame"})
+        QVERIFY2(child<QWidget>(name)->styleSheet().isEmpty(), name);
+}
+
+void TestFinderWindow::ctrlFOpensAndEscReturnsFocus()
+{
+    pressCtrlF();
+    QVERIFY(box()->isVisible());
+    QCOMPARE(QApplication::focusWidget(), edit());
+    QVERIFY(view()->rect().contains(box()->geometry()));
+    QTest::keyClick(edit(), Qt::Key_Escape);
+    QVERIFY(!box()->isVisible());
+    QCOMPARE(QApplication::focusWidget(), child<QWidget>("Button1"));
+}
+
+void TestFinderWindow::findBoxStaysOutOfTabOrder()
+{
+    // Open, then leave the box by a click elsewhere: Tab still walks the window's own controls only.
+    pressCtrlF();
+    QVERIFY(box()->isVisible());
+    child<QWidget>("Button1")->setFocus();
+    const QStringList expected = {"Button2", "PageControl1", "ListBox1", "Button3", "Button1"};
+    for (const QString &name : expected) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget *focus = QApplication::focusWidget();
+        const QString got =
+            qobject_cast<QTabBar *>(focus) ? focus->parentWidget()->objectName() : focus->objectName();
+        QCOMPARE(got, name);
+    }
+}
+
+void TestFinderWindow::ctrlFFromAnotherPageShowsChartPage()
+{
+    auto *pages = child<QTabWidget>("PageControl1");
+    pages->setCurrentIndex(1);
+    pressCtrlF();
+    QCOMPARE(pages->currentWidget(), child<QWidget>("TabSheet1"));
+    QVERIFY(box()->isVisible());
+}
+
+void TestFinderWindow::enterShowsFramedPair_data()
+{
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<QString>("character");
+    QTest::addColumn<QString>("letter");
+    QTest::newRow("鹰 in Y, mid chart") << "鹰"
+                                        << "鹰"
+                                        << "Y";
+    QTest::newRow("traditional 書 gives 书 in S") << "書"
+                                                  << "书"
+                                                  << "S";
+    QTest::newRow("first of A, view at its top") << "阿"
+                                                 << "阿"
+                                                 << "A";
+    QTest::newRow("last of Z, view at its end") << "座"
+                                                << "座"
+                                                << "Z";
+    QTest::newRow("pinyin with number, one character") << "diu1"
+                                                       << "丢"
+                                                       << "D";
+}
+
+void TestFinderWindow::enterShowsFramedPair()
+{
+    QFETCH(QString, query);
+    QFETCH(QString, character);
+    QFETCH(QString, letter);
+    const int entry = entryOf(character);
+    QVERIFY(entry >= 0);
+    pressCtrlF();
+    type(query);
+    QVERIFY(matches()->count() >= 1);
+    QVERIFY(matches()->item(0)->text().startsWith(character));
+    QTest::keyClick(edit(), Qt::Key_Return);
+
+    QVERIFY(!box()->isVisible());
+    QCOMPARE(list()->currentItem()->text(), letter);
+    QCOMPARE(image()->image(), loadChart(chartLetters().indexOf(letter) + 1));
+    const QRect visible = view()->viewport()->rect();
+    const QRect pair = pairOnScreen(entry);
+    QVERIFY2(visible.contains(pair),
+             qPrintable(QStringLiteral("pair at %1, %2").arg(pair.x()).arg(pair.y())));
+    // In the middle, unless the chart's end stops the view.
+    if (offset() > 0 && offset() < view()->largestOffset())
+        QVERIFY(qAbs(pair.center().y() - visible.center().y()) <= 1);
+    QVERIFY(frame()->isVisible());
+    const QRect framed(frame()->mapTo(view()->viewport(), QPoint()), frame()->size());
+    QVERIFY(framed.contains(pair));
+    QVERIFY(framed.width() < pair.width() + 20);
+}
+
+void TestFinderWindow::frameFadesAndLeavesWithAnotherLetter()
+{
+    pressCtrlF();
+    type(QStringLiteral("鹰"));
+    QTest::keyClick(edit(), Qt::Key_Return);
+    QVERIFY(frame()->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(!frame()->isVisible(), 5000);
+
+    pressCtrlF();
+    type(QStringLiteral("鹰"));
+    QTest::keyClick(edit(), Qt::Key_Return);
+    QVERIFY(frame()->isVisible());
+    list()->setCurrentRow(0);
+    QVERIFY(!frame()->isVisible());
+}
+
+void TestFinderWindow::clickOnMatchKeepsBoxOpen()
+{
+    pressCtrlF();
+    type(QStringLiteral("cao"));
+    QVERIFY(matches()->count() >= 3);
+    QListWidgetItem *second = matches()->item(1);
+    const int entry = entryOf(second->text().left(1));
+    QTest::mouseClick(matches()->viewport(), Qt::LeftButton, {}, matches()->visualItemRect(second).center());
+    QVERIFY(box()->isVisible());
+    QCOMPARE(list()->currentItem()->text(), QStringLiteral("C"));
+    QVERIFY(view()->viewport()->rect().contains(pairOnScreen(entry)));
+    QVERIFY(frame()->isVisible());
+}
+
+void TestFinderWindow::characterNotCommonSaysSo()
+{
+    pressCtrlF();
+    type(QStringLiteral("龘"));
+    auto *note = child<QLabel>("FinderNote");
+    QVERIFY(note->isVisible());
+    QVERIFY2(note->text().contains(QStringLiteral("不在 3500 个常用汉字之中")), qPrintable(note->text()));
+    QCOMPARE(matches()->count(), 0);
+    QTest::keyClick(edit(), Qt::Key_Return);
+    QVERIFY(box()->isVisible());
+    QCOMPARE(list()->selectedItems().size(), 0);
+    QCOMPARE(image()->image().size(), QSize(694, 243));
+}
+
+void TestFinderWindow::doubleClickOpensEnlargedView()
+{
+    const int entry = entryOf(QStringLiteral("鹰"));
+    const QPoint at = showPair(entry);
+    const int before = offset();
+    const QImage chart = image()->image();
+    QTest::mouseDClick(image(), Qt::LeftButton, {}, at);
+    QVERIFY(enlarged());
+    QVERIFY(enlarged()->isVisible());
+    QCOMPARE(enlarged()->entry(), entry);
+    QVERIFY(enlarged()->windowTitle().contains(QStringLiteral("鹰")));
+    QCOMPARE(enlarged()->findChild<QLabel *>(QStringLiteral("EnlargedPrint"))->text(), QStringLiteral("鹰"));
+    QCOMPARE(enlarged()->findChild<QLabel *>(QStringLiteral("EnlargedReading"))->text(),
+             QStringLiteral("yīng"));
+    QCOMPARE(offset(), before);
+    QCOMPARE(image()->image(), chart);
+    QCOMPARE(list()->currentItem()->text(), QStringLiteral("Y"));
+
+    // Another pair reuses the same window.
+    const int other = index().neighbour(entry, 1);
+    QTest::mouseDClick(image(), Qt::LeftButton, {}, index().at(other).cursive.center());
+    QCOMPARE(window->findChildren<EnlargedView *>().size(), 1);
+    QCOMPARE(enlarged()->entry(), other);
+}
+
+void TestFinderWindow::doubleClickBesidePairsOpensNothing()
+{
+    // Chart A is short: below its last row there is only paper.
+    QTest::mouseDClick(image(), Qt::LeftButton, {}, QPoint(300, image()->height() - 3));
+    QVERIFY(!enlarged());
+    QCOMPARE(offset(), 0);
+}
+
+void TestFinderWindow::contextMenuOffersEnlargeAndFind()
+{
+    const int entry = entryOf(QStringLiteral("哀"));
+    const QPoint at = index().at(entry).print.center();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, image()->mapToGlobal(at));
+    QApplication::sendEvent(image(), &event);
+    auto *menu = view()->findChild<QMenu *>(QStringLiteral("FinderChartMenu"));
+    QVERIFY(menu);
+    const QList<QAction *> actions = menu->actions();
+    QCOMPARE(actions.size(), 2);
+    QCOMPARE(actions[0]->text(), QStringLiteral("放大查看“哀”"));
+    QCOMPARE(actions[1]->text(), QStringLiteral("查找汉字…"));
+    QCOMPARE(actions[1]->shortcut(), QKeySequence(QStringLiteral("Ctrl+F")));
+    actions[0]->trigger();
+    QVERIFY(enlarged());
+    QCOMPARE(enlarged()->entry(), entry);
+    menu->close();
+}
+
+void TestFinderWindow::enlargedFormIsLargeAndSharp()
+{
+    const int entry = entryOf(QStringLiteral("鹰"));
+    QTest::mouseDClick(image(), Qt::LeftButton, {}, showPair(entry));
+    QVERIFY(QTest::qWaitForWindowExposed(enlarged()));
+    auto *glyph = enlarged()->findChild<QWidget *>(QStringLiteral("EnlargedGlyph"));
+    QVERIFY(glyph->height() >= 320);
+
+    // Drawn at the screen's own resolution from the outline, not an enlarged bitmap: the widget's pixels
+    // are those of the outline filled straight into an image of that many pixels.
+    const qreal scale = glyph->devicePixelRatioF();
+    QCOMPARE(scale, qEnvironmentVariableIntValue("QT_SCALE_FACTOR") == 2 ? 2.0 : 1.0);
+    const QImage shown = glyph->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(shown.size(), glyph->size() * scale);
+    QImage direct(shown.size(), QImage::Format_RGB32);
+    direct.fill(Qt::white);
+    QPainter painter(&direct);
+    paintOutline(painter, cursiveOutline(QStringLiteral("鹰")), QRectF(direct.rect()), Qt::black);
+    painter.end();
+    int differing = 0;
+    int inked = 0;
+    QRect ink;
+    for (int y = 0; y < shown.height(); ++y) {
+        for (int x = 0; x < shown.width(); ++x) {
+            const int a = qGray(shown.pixel(x, y));
+            if (qAbs(a - qGray(direct.pixel(x, y))) > 8)
+                ++differing;
+            if (a < 128) {
+                ++inked;
+                ink |= QRect(x, y, 1, 1);
+            }
+        }
+    }
+    QVERIFY2(differing < shown.width() / 4, qPrintable(QString::number(differing)));
+    QVERIFY(inked > shown.width() * shown.height() / 50);
+    QVERIFY2(std::max(ink.width(), ink.height()) >= 300 * scale, qPrintable(QString::number(ink.height())));
+}
+
+void TestFinderWindow::arrowKeysStepThroughChart()
+{
+    const int first = entryOf(QStringLiteral("阿"));
+    QTest::mouseDClick(image(), Qt::LeftButton, {}, index().at(first).cursive.center());
+    EnlargedView *view = enlarged();
+    QTRY_COMPARE(activeWindow(), static_cast<QWidget *>(view));
+    QTest::keyClick(view, Qt::Key_Left);
+    QCOMPARE(view->entry(), first);
+    QTest::keyClick(view, Qt::Key_Right);
+    QCOMPARE(view->entry(), first + 1);
+    QTest::keyClick(view, Qt::Key_Right);
+    QCOMPARE(view->entry(), first + 2);
+    QTest::keyClick(view, Qt::Key_Left);
+    QCOMPARE(view->entry(), first + 1);
+    QCOMPARE(view->findChild<QLabel *>(QStringLiteral("EnlargedPrint"))->text(),
+             index().at(first + 1).character);
+    // The end of chart A stops the steps.
+    int last = first;
+    while (index().neighbour(last, 1) >= 0)
+        ++last;
+    for (int i = first + 1; i < last + 3; ++i)
+        QTest::keyClick(view, Qt::Key_Right);
+    QCOMPARE(view->entry(), last);
+    QCOMPARE(index().at(last).chart, 1);
+    QVERIFY(!view->findChild<QPushButton *>(QStringLiteral("EnlargedNext"))->isEnabled());
+}
+
+void TestFinderWindow::copyPutsImageOnClipboard_data()
+{
+    QTest::addColumn<bool>("white");
+    QTest::newRow("transparent") << false;
+    QTest::newRow("white") << true;
+}
+
+void TestFinderWindow::copyPutsImageOnClipboard()
+{
+    QFETCH(bool, white);
+    QTest::mouseDClick(image(), Qt::LeftButton, {}, showPair(entryOf(QStringLiteral("鹰"))));
+    EnlargedView *view = enlarged();
+    QTRY_COMPARE(activeWindow(), static_cast<QWidget *>(view));
+    view->findChild<QCheckBox *>(QStringLiteral("EnlargedWhiteGround"))->setChecked(white);
+    QGuiApplication::clipboard()->clear();
+    QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
+
+    const QMimeData *data = QGuiApplication::clipboard()->mimeData();
+    QVERIFY(data && data->hasImage());
+    QImage pasted;
+    QVERIFY(pasted.loadFromData(data->data(QStringLiteral("image/png")), "PNG"));
+    QCOMPARE(pasted.size(), QSize(GlyphImageSize, GlyphImageSize));
+    QCOMPARE(QGuiApplication::clipboard()->image().size(), pasted.size());
+    QCOMPARE(pasted.hasAlphaChannel(), !white);
+    const QRgb corner = pasted.pixel(0, 0);
+    QCOMPARE(qAlpha(corner), white ? 255 : 0);
+    if (white)
+        QCOMPARE(corner, qRgb(255, 255, 255));
+    int black = 0;
+    for (int y = 0; y < pasted.height(); ++y)
+        for (int x = 0; x < pasted.width(); ++x)
+            black += pasted.pixel(x, y) == qRgb(0, 0, 0) ? 1 : 0;
+    QVERIFY(black > GlyphImageSize * GlyphImageSize / 50);
+
+    // The copy button does the same.
+    QGuiApplication::clipboard()->clear();
+    QTest::mouseClick(view->findChild<QPushButton *>(QStringLiteral("EnlargedCopy")), Qt::LeftButton);
+    QCOMPARE(QGuiApplication::clipboard()->image().size(), pasted.size());
+}
+
+void TestFinderWindow::fallbackCharacterSaysSo()
+{
+    const int entry = entryOf(QStringLiteral("瞭"));
+    QVERIFY(index().at(entry).fallback);
+    QTest::mouseDClick(image(), Qt::LeftButton, {}, showPair(entry));
+    QCOMPARE(enlarged()->entry(), entry);
+    auto *note = enlarged()->findChild<QLabel *>(QStringLiteral("EnlargedNote"));
+    QVERIFY(note->isVisible());
+    QVERIFY2(note->text().contains(QStringLiteral("没有")), qPrintable(note->text()));
+    QVERIFY(!enlarged()->findChild<QPushButton *>(QStringLiteral("EnlargedCopy"))->isEnabled());
+    QVERIFY(enlarged()->formImage().isNull());
+}
+
+void TestFinderWindow::saveWritesPng()
+{
+    QTest::mouseDClick(image(), Qt::LeftButton, {}, showPair(entryOf(QStringLiteral("书"))));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("书.png"));
+    enlarged()->saveFormTo(path);
+    QImage saved;
+    QVERIFY(saved.load(path, "PNG"));
+    QCOMPARE(saved.size(), QSize(GlyphImageSize, GlyphImageSize));
+    try {
+        enlarged()->saveFormTo(dir.filePath(QStringLiteral("no/such/folder/书.png")));
+        QFAIL("saved into a missing folder");
+    } catch (const AppError &e) {
+        QVERIFY(e.message().contains(QStringLiteral("无法保存")));
+    }
+}
+
+void TestFinderWindow::wheelOverEnlargedViewLeavesChart()
+{
+    const int entry = entryOf(QStringLiteral("鹰"));
+    QTest::mouseDClick(image(), Qt::LeftButton, {}, showPair(entry));
+    QVERIFY(QTest::qWaitForWindowExposed(enlarged()));
+    const int before = offset();
+    wheelOver(enlarged()->findChild<QWidget *>(QStringLiteral("EnlargedGlyph")));
+    QCOMPARE(offset(), before);
+    // Over the find box the window's own rule holds: every turn in the window moves the chart.
+    pressCtrlF();
+    type(QStringLiteral("ying"));
+    wheelOver(matches());
+    QVERIFY(offset() > before);
+}
+
+void TestFinderWindow::ctrlEnterOpensEnlargedView()
+{
+    pressCtrlF();
+    type(QStringLiteral("鷹"));
+    QTest::keyClick(edit(), Qt::Key_Return, Qt::ControlModifier);
+    QCOMPARE(list()->currentItem()->text(), QStringLiteral("Y"));
+    QVERIFY(enlarged() && enlarged()->isVisible());
+    QCOMPARE(enlarged()->entry(), entryOf(QStringLiteral("鹰")));
+}
+
+QUILLORY_TEST_MAIN(TestFinderWindow)
+#include "tst_finder_window.moc"
