@@ -4,6 +4,7 @@
 #include "ui/window_placement.h"
 #include "ui_main_window.h"
 #include "app/style_registry.h"
+#include "finder/finder.h"
 #include "links/url_opener.h"
 #include "links/web_links.h"
 #include "viewer/chart_catalogue.h"
@@ -56,6 +57,7 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent), ui(std::make_unique<Ui::T
     placeOnDesktop();
     ui->Button1->setFocus();
     runHandler([this] { FormCreate(); });
+    attachFinder(this);
 }
 
 TForm1::~TForm1() = default;
