@@ -58,6 +58,8 @@ private slots:
     void refusesOtherFormats();
     void checksChunkPlacement_data();
     void checksChunkPlacement();
+    void everyFlippedByteIsCaught();
+    void everyTruncationIsCaught();
     void ignoresBytesAfterIend();
     void imageOutlivesInput();
 };
@@ -180,7 +182,8 @@ void TestPngDecoder::refusesDamage_data()
     QTest::addColumn<QString>("expected");
 
     const QByteArray rgba = fixture();
-    const QByteArray grey = encode(randomPixels(1, 3, 0, 5), {2, 4}, 0, {chunk("tEXt", "Title\0grey")});
+    const QByteArray grey =
+        encode(randomPixels(1, 3, 0, 5), {2, 4}, 0, {chunk("tEXt", QByteArray("Title\0grey", 10))});
     for (const PngDamage::Kind &kind : PngDamage::kinds()) {
         const PngDamage::Damaged a = kind.apply(rgba);
         if (a.applies)
@@ -285,6 +288,36 @@ void TestPngDecoder::checksChunkPlacement()
     QCOMPARE(result.error, expected);
     const ReferencePng reference = decodeReferencePng(file);
     QVERIFY2(reference.image.isNull(), "libpng accepted the file");
+}
+
+// Every byte of a PNG up to IEND is under a CRC or is the signature, so no single damaged byte may slip
+// through, whatever field it hits.
+void TestPngDecoder::everyFlippedByteIsCaught()
+{
+    const QByteArray file =
+        encode(randomPixels(5, 4, 6, 51), {4, 1, 2}, 30, {chunk("tEXt", QByteArray("k\0v", 3))});
+    QVERIFY(decodePng(file));
+    for (qsizetype at = 0; at < file.size(); ++at) {
+        for (const char mask : {'\x01', '\x80', '\xff'}) {
+            QByteArray damaged = file;
+            damaged[at] = char(damaged.at(at) ^ mask);
+            const PngResult result = decodePng(damaged);
+            if (result || result.error.isEmpty())
+                QFAIL(qPrintable(u"byte %1 xor %2 was not noticed"_s.arg(at).arg(quint8(mask))));
+            QVERIFY2(!decodeReferencePng(damaged).error.isEmpty(), "libpng accepted it");
+        }
+    }
+}
+
+void TestPngDecoder::everyTruncationIsCaught()
+{
+    const QByteArray file = encode(randomPixels(5, 4, 2, 52), {3, 0}, 25);
+    for (qsizetype size = 0; size < file.size(); ++size) {
+        const PngResult result = decodePng(file.left(size));
+        if (result || result.error.isEmpty())
+            QFAIL(qPrintable(u"cut to %1 bytes was not noticed"_s.arg(size)));
+        QCOMPARE(result.error, size == 0 ? u"Not a PNG file (no data)"_s : u"Truncated PNG data"_s);
+    }
 }
 
 void TestPngDecoder::ignoresBytesAfterIend()
