@@ -14,6 +14,13 @@
 #include <cstdint>
 #include <cstring>
 
+// The Paeth helpers must inline into their loop, or the values they share go through memory.
+#ifdef _MSC_VER
+#define PNG_SIMD_INLINE __forceinline
+#else
+#define PNG_SIMD_INLINE inline __attribute__((always_inline))
+#endif
+
 namespace {
 
 __m128i load4(const unsigned char *p)
@@ -149,7 +156,7 @@ struct PaethSetup {
 };
 
 // For the pixels in 16-bit lanes of b and c.
-inline __attribute__((always_inline)) PaethSetup paethSetup(__m128i b, __m128i c)
+PNG_SIMD_INLINE PaethSetup paethSetup(__m128i b, __m128i c)
 {
     const __m128i one = _mm_set1_epi16(1);
     const __m128i k = _mm_sub_epi16(_mm_add_epi16(c, _mm_add_epi16(c, c)), b); // 3c - b
@@ -163,14 +170,14 @@ inline __attribute__((always_inline)) PaethSetup paethSetup(__m128i b, __m128i c
             _mm_xor_si128(b, _mm_and_si128(bNotBelowC, bXorC)), bXorC};
 }
 
-inline __attribute__((always_inline)) PaethSetup upperPixel(const PaethSetup &s)
+PNG_SIMD_INLINE PaethSetup upperPixel(const PaethSetup &s)
 {
     return {_mm_srli_si128(s.aboveMinus1, 8), _mm_srli_si128(s.belowPlus1, 8), _mm_srli_si128(s.split, 8),
             _mm_srli_si128(s.second, 8), _mm_srli_si128(s.bXorC, 8)};
 }
 
 // One pixel in the low four 16-bit lanes: `a` is the pixel to its left, `raw` its filtered bytes.
-inline __attribute__((always_inline)) __m128i paethPixel(__m128i raw, __m128i a, const PaethSetup &s)
+PNG_SIMD_INLINE __m128i paethPixel(__m128i raw, __m128i a, const PaethSetup &s)
 {
     const __m128i takeA = _mm_or_si128(_mm_cmpgt_epi16(a, s.aboveMinus1), _mm_cmpgt_epi16(s.belowPlus1, a));
     const __m128i bOrC = _mm_xor_si128(s.second, _mm_and_si128(s.bXorC, _mm_cmpgt_epi16(a, s.split)));

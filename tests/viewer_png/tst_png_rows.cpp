@@ -89,7 +89,7 @@ private slots:
 
 void TestPngRows::initTestCase()
 {
-#if defined(__SSE2__)
+#if defined(__SSE2__) || defined(_M_X64)
     QVERIFY(!rgbaRowVariants().empty());
 #else
     QSKIP("No SIMD row code on this processor");
