@@ -137,7 +137,7 @@ void FindBox::fitAndPlace()
     if (rows > 0)
         m_matches->setFixedHeight(rows * m_matches->sizeHintForRow(0) + 2 * m_matches->frameWidth());
     layout()->activate();
-    const int height = layout()->totalHeightForWidth(BoxWidth);
+    const int height = hasHeightForWidth() ? heightForWidth(BoxWidth) : sizeHint().height();
     auto *view = qobject_cast<QAbstractScrollArea *>(parentWidget());
     const QRect area = view ? view->viewport()->geometry() : parentWidget()->rect();
     // Top right of the visible chart, where the charts have the least ink.

@@ -150,6 +150,7 @@ void TestFinderWindow::ctrlFOpensAndEscReturnsFocus()
     QVERIFY(box()->isVisible());
     QCOMPARE(QApplication::focusWidget(), edit());
     QVERIFY(view()->rect().contains(box()->geometry()));
+    QCOMPARE(edit()->height(), edit()->sizeHint().height());
     QTest::keyClick(edit(), Qt::Key_Escape);
     QVERIFY(!box()->isVisible());
     QCOMPARE(QApplication::focusWidget(), child<QWidget>("Button1"));
@@ -252,6 +253,10 @@ void TestFinderWindow::clickOnMatchKeepsBoxOpen()
     pressCtrlF();
     type(QStringLiteral("cao"));
     QVERIFY(matches()->count() >= 3);
+    // The box grows to show the matches, and stays within the chart view.
+    QVERIFY(box()->rect().contains(matches()->geometry()));
+    QVERIFY(matches()->height() >= 3 * matches()->sizeHintForRow(0));
+    QVERIFY(view()->rect().contains(box()->geometry()));
     QListWidgetItem *second = matches()->item(1);
     const int entry = entryOf(second->text().left(1));
     QTest::mouseClick(matches()->viewport(), Qt::LeftButton, {}, matches()->visualItemRect(second).center());
@@ -268,6 +273,7 @@ void TestFinderWindow::characterNotCommonSaysSo()
     auto *note = child<QLabel>("FinderNote");
     QVERIFY(note->isVisible());
     QVERIFY2(note->text().contains(QStringLiteral("不在 3500 个常用汉字之中")), qPrintable(note->text()));
+    QVERIFY(box()->rect().contains(note->geometry()));
     QCOMPARE(matches()->count(), 0);
     QTest::keyClick(edit(), Qt::Key_Return);
     QVERIFY(box()->isVisible());
