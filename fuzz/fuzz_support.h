@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+
+#include <cstddef>
+#include <cstdint>
+#include <random>
+
+// libFuzzer's own byte mutator, callable from a custom mutator.
+extern "C" size_t LLVMFuzzerMutate(uint8_t *data, size_t size, size_t maxSize);
+
+// Helpers for the custom mutators. Both readers keep their interesting part behind a zlib stream and
+// checksums, where plain byte mutation almost never reaches, so the mutators unpack, mutate and repack.
+namespace FuzzSupport {
+
+using Random = std::minstd_rand;
+
+QByteArray deflate(QByteArrayView raw, int level);
+
+// Inflates a zlib stream as far as it goes: stops quietly at damage, at its end or at `limit` bytes.
+QByteArray inflatePrefix(QByteArrayView stream, qsizetype limit);
+
+// libFuzzer's byte mutation of `bytes`, which may grow up to `maxSize`.
+QByteArray mutate(QByteArray bytes, size_t maxSize);
+
+// Copies `bytes` into the fuzzer's buffer. Returns the new size, or 0 when they do not fit.
+size_t toFuzzer(const QByteArray &bytes, uint8_t *data, size_t maxSize);
+
+} // namespace FuzzSupport
