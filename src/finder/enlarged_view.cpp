@@ -50,6 +50,8 @@ private:
 
 namespace {
 
+constexpr int SideWidth = 220;
+
 QLabel *label(const QString &name, int pixelSize, QWidget *parent, const QString &family = {})
 {
     auto *l = new QLabel(parent);
@@ -121,7 +123,11 @@ EnlargedView::EnlargedView(QWidget *owner)
     layout->addWidget(m_glyph);
     layout->addLayout(side);
     layout->setSizeConstraint(QLayout::SetFixedSize);
-    m_note->setFixedWidth(220);
+    // The same size for every character, so that stepping through a chart does not make the window jump.
+    m_note->setFixedSize(SideWidth, 3 * m_note->fontMetrics().lineSpacing());
+    m_note->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_print->setMinimumWidth(SideWidth);
+    m_print->setAlignment(Qt::AlignCenter);
 
     connect(m_copy, &QPushButton::clicked, this, &EnlargedView::copyForm);
     connect(m_save, &QPushButton::clicked, this, &EnlargedView::saveForm);
@@ -157,7 +163,6 @@ void EnlargedView::showEntry(int entry)
     m_note->setText(hasForm
                         ? (e.traditional.isEmpty() ? QString() : tr("繁体：%1").arg(e.traditional.join(u' ')))
                         : tr("草书字库中没有“%1”的字形；图表里以灰色楷体代替。").arg(e.character));
-    m_note->setVisible(!m_note->text().isEmpty());
     m_copy->setEnabled(hasForm);
     m_save->setEnabled(hasForm);
     m_whiteGround->setEnabled(hasForm);

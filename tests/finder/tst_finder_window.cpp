@@ -14,6 +14,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -391,8 +392,14 @@ void TestFinderWindow::arrowKeysStepThroughChart()
     int last = first;
     while (index().neighbour(last, 1) >= 0)
         ++last;
-    for (int i = first + 1; i < last + 3; ++i)
+    // The window keeps its size for characters with and without a note.
+    view->layout()->activate();
+    const QSize size = view->size();
+    for (int i = first + 1; i < last + 3; ++i) {
         QTest::keyClick(view, Qt::Key_Right);
+        view->layout()->activate();
+        QCOMPARE(view->size(), size);
+    }
     QCOMPARE(view->entry(), last);
     QCOMPARE(index().at(last).chart, 1);
     QVERIFY(!view->findChild<QPushButton *>(QStringLiteral("EnlargedNext"))->isEnabled());
