@@ -27,9 +27,11 @@ public:
         setFixedSize(Side, Side);
     }
 
-    void setOutline(QPainterPath outline)
+    // absentText shows on the paper when there is no outline.
+    void setOutline(QPainterPath outline, QString absentText)
     {
         m_outline = std::move(outline);
+        m_absentText = std::move(absentText);
         update();
     }
     const QPainterPath &outline() const { return m_outline; }
@@ -41,11 +43,20 @@ protected:
     {
         QPainter painter(this);
         painter.fillRect(rect(), Qt::white);
+        if (m_outline.isEmpty()) {
+            QFont font = painter.font();
+            font.setPixelSize(22);
+            painter.setFont(font);
+            painter.setPen(QColor(0x8c, 0x8c, 0x8c)); // the grey of the charts' stand-ins
+            painter.drawText(rect(), Qt::AlignCenter, m_absentText);
+            return;
+        }
         paintOutline(painter, m_outline, QRectF(rect()), Qt::black);
     }
 
 private:
     QPainterPath m_outline;
+    QString m_absentText;
 };
 
 namespace {
@@ -149,7 +160,7 @@ void EnlargedView::showEntry(int entry)
         return;
     m_entry = entry;
     const CharacterEntry &e = index->at(entry);
-    m_glyph->setOutline(e.fallback ? QPainterPath() : cursiveOutline(e.character));
+    m_glyph->setOutline(e.fallback ? QPainterPath() : cursiveOutline(e.character), tr("无草书字形"));
     const bool hasForm = !m_glyph->outline().isEmpty();
     m_print->setText(e.character);
     m_reading->setText(e.readings.join(QStringLiteral("  ")));

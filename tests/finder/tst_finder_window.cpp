@@ -456,6 +456,17 @@ void TestFinderWindow::fallbackCharacterSaysSo()
     QVERIFY2(note->text().contains(QStringLiteral("没有")), qPrintable(note->text()));
     QVERIFY(!enlarged()->findChild<QPushButton *>(QStringLiteral("EnlargedCopy"))->isEnabled());
     QVERIFY(enlarged()->formImage().isNull());
+    // The paper says so too, in grey, and shows no black ink.
+    const QImage paper = enlarged()->findChild<QWidget *>(QStringLiteral("EnlargedGlyph"))->grab().toImage();
+    int grey = 0;
+    for (int y = 0; y < paper.height(); ++y) {
+        for (int x = 0; x < paper.width(); ++x) {
+            const int level = qGray(paper.pixel(x, y));
+            QVERIFY(level > 100);
+            grey += level < 200 ? 1 : 0;
+        }
+    }
+    QVERIFY(grey > 20);
 }
 
 void TestFinderWindow::saveWritesPng()
