@@ -20,7 +20,7 @@
 FinderController::FinderController(const Controls &controls)
     : QObject(controls.window), m_controls(controls), m_findBox(new FindBox(controls.view)),
       m_frame(new PairFrame(controls.image->parentWidget())),
-      m_findAction(new QAction(tr("查找汉字…"), controls.window))
+      m_findAction(new QAction(tr("查找汉字…"), controls.window)), m_viewport(controls.view->viewport())
 {
     setObjectName(QStringLiteral("FinderController"));
     // The window shows chart 1 from its creation sequence on.
@@ -36,7 +36,7 @@ FinderController::FinderController(const Controls &controls)
     connect(m_findAction, &QAction::triggered, this, &FinderController::openFinder);
 
     m_controls.view->setToolTip(tr("按 Ctrl+F 按汉字或拼音查找；双击一个字可放大查看"));
-    m_controls.view->viewport()->installEventFilter(this);
+    m_viewport->installEventFilter(this);
     m_controls.image->installEventFilter(this);
     // Connected after the window's own handler, so the chart has loaded (or failed to) by now.
     connect(m_controls.list, &LetterList::rowChosen, this, &FinderController::onRowChosen);
@@ -135,7 +135,9 @@ bool FinderController::eventFilter(QObject *watched, QEvent *event)
         }
         return true;
     }
-    if (watched == m_controls.view->viewport() && event->type() == QEvent::ContextMenu) {
+    // Compared with the pointer kept at the start: while the window is destroyed the viewport still sends
+    // events here after the view has stopped being a scroll area.
+    if (watched == m_viewport && event->type() == QEvent::ContextMenu) {
         showContextMenu(static_cast<QContextMenuEvent *>(event)->globalPos());
         return true;
     }

@@ -50,6 +50,7 @@ private:
     FindBox *m_findBox;
     PairFrame *m_frame;
     QAction *m_findAction;
+    QWidget *m_viewport;
     QPointer<EnlargedView> m_enlarged;
     int m_shownChart = 0;
     qint64 m_shownKey = 0;
