@@ -7,7 +7,9 @@ shift
 files=()
 for path in "$@"; do
     if [ -d "$path" ]; then
-        while IFS= read -r -d '' f; do files+=("$f"); done < <(find "$path" -maxdepth 1 -type f -print0 | sort -z)
+        while IFS= read -r -d '' f; do
+            files+=("$f")
+        done < <(find "$path" -maxdepth 1 -type f -print0 | sort -z)
     elif [ -f "$path" ]; then
         files+=("$path")
     else

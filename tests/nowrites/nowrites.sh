@@ -80,8 +80,11 @@ fi
 
 # Every call that writes: an open with write access or creation, and every call of the other kinds.
 # A call is listed whether it succeeded or not: trying is already keeping state.
-writes=$(grep -E '^[0-9]+ +(open|openat|openat2|creat)\(' "$log" | grep -E 'O_WRONLY|O_RDWR|O_CREAT|O_TRUNC|O_APPEND|creat\(' ;
-         grep -E '^[0-9]+ +(rename|renameat|renameat2|mkdir|mkdirat|unlink|unlinkat|rmdir|truncate|link|linkat|symlink|symlinkat|mknod|mknodat)\(' "$log")
+opens='^[0-9]+ +(open|openat|openat2|creat)\('
+others='^[0-9]+ +(rename|renameat|renameat2|mkdir|mkdirat|unlink|unlinkat|rmdir|truncate|link|linkat|symlink'
+others+='|symlinkat|mknod|mknodat)\('
+writes=$(grep -E "$opens" "$log" | grep -E 'O_WRONLY|O_RDWR|O_CREAT|O_TRUNC|O_APPEND|creat\(' ;
+         grep -E "$others" "$log")
 calls=$(grep -cE '^[0-9]+ +[a-z0-9_]+\(' "$log")
 denied=0
 while IFS= read -r line; do
@@ -99,7 +102,8 @@ while IFS= read -r line; do
     fi
 done <<<"$writes"
 
-echo "$calls file system calls traced, $(grep -c . <<<"$writes") of them writing, $denied outside the allowed places"
+echo "$calls file system calls traced, $(grep -c . <<<"$writes") of them writing," \
+    "$denied outside the allowed places"
 [ "$calls" -gt 100 ] || { echo "too few calls traced: the trace did not work" >&2; status=1; }
 [ $denied -eq 0 ] || status=1
 [ $status -eq 0 ] && echo "no writes: passed"
