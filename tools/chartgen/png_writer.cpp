@@ -45,7 +45,11 @@ bool writeAll(Sink *sink, png_uint_32 width, png_uint_32 height, png_bytepp rows
     png_set_write_fn(png, sink, writeToSink, flushSink);
     png_set_compression_level(png, 9);
     png_set_compression_mem_level(png, 9);
-    png_set_compression_buffer_size(png, 1 << 16);
+    // One IDAT chunk: the reader then inflates straight from the embedded bytes, without gathering a copy.
+    png_set_compression_buffer_size(png, 1 << 23);
+    // The program decodes a chart at every letter change: Paeth and Average rows cost its reader several
+    // times more to undo than None, Sub and Up, and save little on these mostly white pages.
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE | PNG_FILTER_SUB | PNG_FILTER_UP);
     png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_color_8 bits{8, 8, 8, 0, 8};
