@@ -8,10 +8,7 @@
 #include <stdexcept>
 #include <tuple>
 
-namespace {
-
-// Calls onValue(codePoint, value) for each "U+XXXX<TAB>field<TAB>value" line of the given field.
-template <typename F> void scanUnihan(const QString &path, QStringView field, F onValue)
+void scanUnihanFields(const QString &path, const QStringList &fields, const UnihanHandler &onValue)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
@@ -23,14 +20,22 @@ template <typename F> void scanUnihan(const QString &path, QStringView field, F 
         if (!line.startsWith(u"U+"))
             continue;
         const QStringList parts = line.split(u'\t');
-        if (parts.size() != 3 || parts[1] != field)
+        if (parts.size() != 3 || !fields.contains(parts[1]))
             continue;
         bool ok = false;
         const uint code = parts[0].mid(2).toUInt(&ok, 16);
         if (!ok)
             throw std::runtime_error("bad code point in " + path.toStdString() + ": " + line.toStdString());
-        onValue(char32_t(code), parts[2]);
+        onValue(char32_t(code), parts[1], parts[2]);
     }
+}
+
+namespace {
+
+// The single-field form: onValue(codePoint, value).
+template <typename F> void scanUnihan(const QString &path, const QString &field, F onValue)
+{
+    scanUnihanFields(path, {field}, [&](char32_t code, QStringView, const QString &value) { onValue(code, value); });
 }
 
 } // namespace
@@ -39,7 +44,7 @@ std::vector<CommonCharacter> readCommonCharacters(const QString &otherMappingsPa
                                                   const QString &readingsPath, int maxIndex)
 {
     std::vector<CommonCharacter> result;
-    scanUnihan(otherMappingsPath, u"kTGH", [&](char32_t code, const QString &value) {
+    scanUnihan(otherMappingsPath, QStringLiteral("kTGH"), [&](char32_t code, const QString &value) {
         // A value may list several "year:index" entries; the first within range counts.
         for (const QString &entry : value.split(u' ', Qt::SkipEmptyParts)) {
             const int index = entry.section(u':', 1).toInt();
@@ -50,7 +55,7 @@ std::vector<CommonCharacter> readCommonCharacters(const QString &otherMappingsPa
         }
     });
     QHash<char32_t, QString> readings;
-    scanUnihan(readingsPath, u"kMandarin", [&](char32_t code, const QString &value) {
+    scanUnihan(readingsPath, QStringLiteral("kMandarin"), [&](char32_t code, const QString &value) {
         readings.insert(code, value.section(u' ', 0, 0));
     });
     for (CommonCharacter &c : result) {

@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
+#include <QStringView>
 
+#include <functional>
 #include <vector>
 
 struct CommonCharacter {
@@ -9,6 +12,11 @@ struct CommonCharacter {
     QString reading; // first kMandarin value, with tone marks
     int tghIndex = 0;
 };
+
+// Calls onValue(code point, field, value) for each "U+XXXX<TAB>field<TAB>value" line of a Unihan file
+// whose field is one of those given. Throws on a file that cannot be read or a malformed code point.
+using UnihanHandler = std::function<void(char32_t code, QStringView field, const QString &value)>;
+void scanUnihanFields(const QString &path, const QStringList &fields, const UnihanHandler &onValue);
 
 // Characters whose 2013 general-table index (Unihan kTGH) is at most maxIndex, with their first
 // Mandarin reading, in index order. Throws std::runtime_error on unreadable files or a character

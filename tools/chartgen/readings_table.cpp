@@ -1,5 +1,7 @@
 #include "readings_table.h"
 
+#include "character_set.h"
+
 #include <QFile>
 #include <QHash>
 #include <QSet>
@@ -10,31 +12,6 @@
 #include <stdexcept>
 
 namespace {
-
-using FieldHandler = std::function<void(char32_t code, QStringView field, const QString &value)>;
-
-// Calls onValue for each "U+XXXX<TAB>field<TAB>value" line whose field is one of those given.
-void scanFields(const QString &path, const QStringList &fields, const FieldHandler &onValue)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        throw std::runtime_error("cannot read " + path.toStdString());
-    QTextStream in(&file);
-    in.setEncoding(QStringConverter::Utf8);
-    QString line;
-    while (in.readLineInto(&line)) {
-        if (!line.startsWith(u"U+"))
-            continue;
-        const QStringList parts = line.split(u'\t');
-        if (parts.size() != 3 || !fields.contains(parts[1]))
-            continue;
-        bool ok = false;
-        const uint code = parts[0].mid(2).toUInt(&ok, 16);
-        if (!ok)
-            throw std::runtime_error("bad code point in " + path.toStdString() + ": " + line.toStdString());
-        onValue(char32_t(code), parts[1], parts[2]);
-    }
-}
 
 // "U+66F8 U+4E7E<kSource" lists code points, some with a source after '<'.
 std::vector<char32_t> codePoints(const QString &value)
@@ -56,7 +33,7 @@ std::vector<CharacterReadings> readCharacterReadings(const std::vector<char32_t>
 {
     QHash<char32_t, QStringList> mandarin;
     QHash<char32_t, QStringList> dictionary;
-    scanFields(readingsPath, {QStringLiteral("kMandarin"), QStringLiteral("kTGHZ2013")},
+    scanUnihanFields(readingsPath, {QStringLiteral("kMandarin"), QStringLiteral("kTGHZ2013")},
                [&](char32_t code, QStringView field, const QString &value) {
                    if (field == u"kMandarin") {
                        mandarin.insert(code, value.split(u' ', Qt::SkipEmptyParts));
@@ -70,7 +47,7 @@ std::vector<CharacterReadings> readCharacterReadings(const std::vector<char32_t>
 
     const QSet<char32_t> wanted(codes.begin(), codes.end());
     QHash<char32_t, QSet<char32_t>> traditional;
-    scanFields(variantsPath, {QStringLiteral("kSimplifiedVariant"), QStringLiteral("kTraditionalVariant")},
+    scanUnihanFields(variantsPath, {QStringLiteral("kSimplifiedVariant"), QStringLiteral("kTraditionalVariant")},
                [&](char32_t code, QStringView field, const QString &value) {
                    for (char32_t other : codePoints(value)) {
                        if (other == code)
