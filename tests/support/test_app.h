@@ -6,6 +6,15 @@
 #include <QStringList>
 #include <QtTest>
 
+// The control of the window with the given objectName; a missing one ends the test run at once.
+template <typename T> T *findControl(const QWidget *window, const char *name)
+{
+    auto *found = window->findChild<T *>(QString::fromLatin1(name));
+    if (!found)
+        qFatal("no control %s", name);
+    return found;
+}
+
 // Runs a QtTest object inside the program's own application object, with every error box captured into
 // `errors` instead of opening a modal loop.
 #define QUILLORY_TEST_MAIN(TestClass)                                                                        \

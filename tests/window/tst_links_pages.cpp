@@ -19,13 +19,7 @@ private:
     std::unique_ptr<TForm1> window;
     QStringList opened;
 
-    template <typename T> T *child(const char *name) const
-    {
-        auto *found = window->findChild<T *>(QString::fromLatin1(name));
-        if (!found)
-            qFatal("no control %s", name);
-        return found;
-    }
+    template <typename T> T *child(const char *name) const { return findControl<T>(window.get(), name); }
     void click(const char *name) { QTest::mouseClick(child<QWidget>(name), Qt::LeftButton); }
 
 private slots:

@@ -20,13 +20,7 @@ private:
     std::unique_ptr<TForm1> window;
     int listWheels = 0;
 
-    template <typename T> T *child(const char *name) const
-    {
-        auto *found = window->findChild<T *>(QString::fromLatin1(name));
-        if (!found)
-            qFatal("no control %s", name);
-        return found;
-    }
+    template <typename T> T *child(const char *name) const { return findControl<T>(window.get(), name); }
     ChartView *view() const { return child<ChartView>("ScrollBox1"); }
     int offset() const { return view()->verticalScrollBar()->value(); }
 
