@@ -86,13 +86,7 @@ private:
     int newLetters = 0; // ...of which chose another letter than the one selected
     int checked = 0;
 
-    template <typename T> T *child(const char *name) const
-    {
-        auto *found = window->findChild<T *>(QString::fromLatin1(name));
-        if (!found)
-            qFatal("no control %s", name);
-        return found;
-    }
+    template <typename T> T *child(const char *name) const { return findControl<T>(window.get(), name); }
     LetterList *list() const { return child<LetterList>("ListBox1"); }
     ChartView *view() const { return child<ChartView>("ScrollBox1"); }
     ChartWidget *image() const { return child<ChartWidget>("Image1"); }

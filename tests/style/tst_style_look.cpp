@@ -24,13 +24,7 @@ public:
 private:
     std::unique_ptr<TForm1> window;
 
-    template <typename T> T *child(const char *name) const
-    {
-        auto *found = window->findChild<T *>(QString::fromLatin1(name));
-        if (!found)
-            qFatal("no control %s", name);
-        return found;
-    }
+    template <typename T> T *child(const char *name) const { return findControl<T>(window.get(), name); }
     const StyleLook &look() const
     {
         return Application::instance()->styles().find(u"Ruby Graphite"_qs)->look;
