@@ -3,6 +3,7 @@
 #include "png_chunks.h"
 #include "png_inflate.h"
 #include "png_unfilter.h"
+#include "pixel_buffers.h"
 
 #include <QRgb>
 
@@ -19,6 +20,11 @@ struct FreeDeleter {
     void operator()(void *p) const { std::free(p); }
 };
 using Buffer = std::unique_ptr<unsigned char, FreeDeleter>;
+
+struct PixelDeleter {
+    void operator()(void *p) const { PixelBuffers::release(p); }
+};
+using PixelBuffer = std::unique_ptr<unsigned char, PixelDeleter>;
 
 PngResult failure(const QString &error)
 {
@@ -128,7 +134,7 @@ PngResult decodePng(QByteArrayView data)
 
     // One buffer holds the raw rows and, once unfiltered, the image itself.
     const size_t bufferSize = std::max(rawSize, imageSize);
-    Buffer buffer(static_cast<unsigned char *>(std::malloc(bufferSize)));
+    PixelBuffer buffer(PixelBuffers::acquire(bufferSize));
     if (!buffer)
         return failure(u"Out of memory"_s);
     unsigned char *raw = buffer.get() + (bufferSize - rawSize);
@@ -156,7 +162,7 @@ PngResult decodePng(QByteArrayView data)
     QImage image(
         buffer.get(), width, int(header.height), qsizetype(width) * 4,
         opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied,
-        [](void *pixels) { std::free(pixels); }, buffer.get());
+        PixelBuffers::release, buffer.get());
     if (image.isNull())
         return failure(u"Out of memory"_s);
     buffer.release(); // the image owns it now

@@ -1,0 +1,161 @@
+#include "pixel_buffers.h"
+
+#include <QtGlobal>
+
+#include <cstdlib>
+#include <mutex>
+
+#if defined(Q_OS_UNIX)
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+// Each block starts with its mapped size (0 for heap blocks); the caller's bytes follow the header.
+constexpr size_t headerBytes = 64;
+
+size_t &mappedSizeOf(unsigned char *base)
+{
+    return *reinterpret_cast<size_t *>(base);
+}
+
+unsigned char *fromHeap(size_t bytes)
+{
+    if (bytes > size_t(-1) - headerBytes)
+        return nullptr;
+    // aligned_alloc wants a multiple of the alignment.
+    const size_t total = (bytes + headerBytes + headerBytes - 1) / headerBytes * headerBytes;
+    auto *base = static_cast<unsigned char *>(std::aligned_alloc(headerBytes, total));
+    if (base)
+        mappedSizeOf(base) = 0;
+    return base;
+}
+
+#if defined(Q_OS_UNIX)
+
+// Smaller images come from the heap: a mapping each would waste more than it saves.
+constexpr size_t mapThreshold = size_t(256) << 10;
+
+struct Pool {
+    std::mutex mutex;
+    unsigned char *kept = nullptr; // base of the one block held for reuse
+};
+
+Pool &pool()
+{
+    // Never destroyed: images may still be released while static objects are torn down.
+    static Pool *instance = new Pool;
+    return *instance;
+}
+
+size_t pageSize()
+{
+    static const size_t size = [] {
+        const long page = sysconf(_SC_PAGESIZE);
+        return page > 0 ? size_t(page) : size_t(4096);
+    }();
+    return size;
+}
+
+unsigned char *mapBlock(size_t bytes)
+{
+    const size_t page = pageSize();
+    if (bytes > size_t(-1) - headerBytes - page)
+        return nullptr;
+    const size_t mapped = (bytes + headerBytes + page - 1) / page * page;
+    void *base = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (base == MAP_FAILED)
+        return nullptr;
+    auto *block = static_cast<unsigned char *>(base);
+    mappedSizeOf(block) = mapped;
+    return block;
+}
+
+void unmapBlock(unsigned char *base)
+{
+    if (base)
+        munmap(base, mappedSizeOf(base));
+}
+
+size_t capacityOf(unsigned char *base)
+{
+    return mappedSizeOf(base) - headerBytes;
+}
+
+#endif
+
+} // namespace
+
+namespace PixelBuffers {
+
+unsigned char *acquire(size_t bytes)
+{
+#if defined(Q_OS_UNIX)
+    if (bytes >= mapThreshold) {
+        Pool &p = pool();
+        unsigned char *base = nullptr;
+        {
+            const std::lock_guard lock(p.mutex);
+            std::swap(base, p.kept);
+        }
+        if (base && capacityOf(base) < bytes) {
+            // Too small to reuse: let it go first, so three charts never exist at once.
+            unmapBlock(base);
+            base = nullptr;
+        }
+        if (!base)
+            base = mapBlock(bytes);
+        return base ? base + headerBytes : nullptr;
+    }
+#endif
+    unsigned char *base = fromHeap(bytes);
+    return base ? base + headerBytes : nullptr;
+}
+
+void release(void *block)
+{
+    if (!block)
+        return;
+    unsigned char *base = static_cast<unsigned char *>(block) - headerBytes;
+    if (mappedSizeOf(base) == 0) {
+        std::free(base);
+        return;
+    }
+#if defined(Q_OS_UNIX)
+    Pool &p = pool();
+    {
+        const std::lock_guard lock(p.mutex);
+        // Keep the larger of the two: it can take any chart the smaller could.
+        if (!p.kept || capacityOf(p.kept) < capacityOf(base))
+            std::swap(base, p.kept);
+    }
+    unmapBlock(base);
+#endif
+}
+
+void trim()
+{
+#if defined(Q_OS_UNIX)
+    Pool &p = pool();
+    unsigned char *base = nullptr;
+    {
+        const std::lock_guard lock(p.mutex);
+        std::swap(base, p.kept);
+    }
+    unmapBlock(base);
+#endif
+}
+
+size_t keptBytes()
+{
+#if defined(Q_OS_UNIX)
+    Pool &p = pool();
+    const std::lock_guard lock(p.mutex);
+    return p.kept ? capacityOf(p.kept) : 0;
+#else
+    return 0;
+#endif
+}
+
+} // namespace PixelBuffers
