@@ -28,6 +28,10 @@ constexpr QSize chartSizes[chartCount] = {
     {688, 1805}, {691, 978},  {690, 785},  {691, 1498}, {690, 1913}, {692, 2015},
 };
 
+// Rows between the points where the charts' deflate streams start afresh, so the program can inflate a
+// chart's parts on several threads. Closer points cost more bytes.
+constexpr int chartRestartInterval = 128;
+
 const QByteArray software = "Quillory chartgen";
 const QByteArray sources = "Unihan (kTGH, kMandarin); Liu Jian Mao Cao (SIL OFL 1.1); "
                            "Noto Serif CJK SC (SIL OFL 1.1); LXGW WenKai (SIL OFL 1.1)";
@@ -116,7 +120,7 @@ int run(const QCommandLineParser &args)
                                          {{"Title", "Cursive script chart, initial " + letter},
                                           {"Software", software},
                                           {"Source", sources}},
-                                         {{"qlYt", layoutChunk(style, chart.layout)}});
+                                         {{"qlYt", layoutChunk(style, chart.layout)}}, chartRestartInterval);
         save(QStringLiteral("%1/charts/PNGIMAGE_%2.png").arg(out).arg(plan.number), png);
         totalBytes += png.size();
         QString groups;

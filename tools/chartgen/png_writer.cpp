@@ -1,4 +1,5 @@
 #include "png_writer.h"
+#include "png_restart_points.h"
 
 #include <png.h>
 
@@ -71,7 +72,7 @@ bool writeAll(Sink *sink, png_uint_32 width, png_uint_32 height, png_bytepp rows
 } // namespace
 
 QByteArray encodePng(const QImage &image, const std::vector<PngText> &texts,
-                     const std::vector<PngChunk> &privateChunks)
+                     const std::vector<PngChunk> &privateChunks, int restartInterval)
 {
     if (image.isNull())
         throw std::runtime_error("cannot write an empty image");
@@ -105,5 +106,6 @@ QByteArray encodePng(const QImage &image, const std::vector<PngText> &texts,
     if (!writeAll(&sink, png_uint_32(rgba.width()), png_uint_32(rgba.height()), rows.data(), pngTexts.data(),
                   int(pngTexts.size()), chunks.data(), int(chunks.size())))
         throw std::runtime_error(std::string("libpng: ") + sink.error);
-    return out;
+    // libpng still chooses the filters and writes the chunks; the stream is then cut into parts.
+    return restartInterval > 0 ? addRestartPoints(out, rgba, restartInterval) : out;
 }
