@@ -69,6 +69,8 @@ private slots:
     void initTestCase();
     void chartFormat_data();
     void chartFormat();
+    void chartRestartPoints_data();
+    void chartRestartPoints();
     void indexCoversEveryCharacterOnce();
     void indexRectanglesFitAndStayApart();
     void indexFollowsReadingOrder();
@@ -128,18 +130,18 @@ void TestCommittedAssets::chartFormat()
         readChunks(readAll(assets + u"/charts/PNGIMAGE_%1.png"_s.arg(chart)));
     QVERIFY2(!chunks.empty(), "not a complete PNG file");
 
-    // IHDR sBIT pHYs tEXt... <one private chunk> IDAT... IEND, every checksum right.
+    // IHDR sBIT pHYs tEXt... <one private chunk> qlRS, one IDAT, IEND, every checksum right.
     QByteArrayList types;
     for (const RawChunk &c : chunks) {
         QVERIFY2(c.crcOk, c.type.constData());
-        if (types.isEmpty() || types.back() != c.type || (c.type != "IDAT" && c.type != "tEXt"))
+        if (types.isEmpty() || types.back() != c.type || c.type != "tEXt")
             types << c.type;
     }
-    QCOMPARE(types.size(), 7);
+    QCOMPARE(types.size(), 8);
     QCOMPARE(types.mid(0, 4), (QByteArrayList{"IHDR", "sBIT", "pHYs", "tEXt"}));
     QVERIFY2(isPrivateAncillary(types[4]), types[4].constData());
-    QVERIFY(!chunks[4].data.isEmpty());
-    QCOMPARE(types.mid(5), (QByteArrayList{"IDAT", "IEND"}));
+    QVERIFY(!chunks[chunks.size() - 4].data.isEmpty());
+    QCOMPARE(types.mid(5), (QByteArrayList{"qlRS", "IDAT", "IEND"}));
 
     const QByteArray &ihdr = chunks[0].data;
     QCOMPARE(ihdr.size(), 13);
@@ -169,6 +171,29 @@ void TestCommittedAssets::chartFormat()
         }
     }
     QVERIFY2(red, "no red initial at the top left");
+}
+
+void TestCommittedAssets::chartRestartPoints_data()
+{
+    chartFormat_data();
+}
+
+void TestCommittedAssets::chartRestartPoints()
+{
+    QFETCH(int, chart);
+    QFETCH(QSize, size);
+    std::vector<RestartPoint> points;
+    const QString fault =
+        checkRestartPoints(readAll(assets + u"/charts/PNGIMAGE_%1.png"_s.arg(chart)), &points);
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
+    // Parts of equal height, so the threads that inflate them get equal work.
+    QList<quint32> rows;
+    for (const RestartPoint &p : points)
+        rows << p.row;
+    QList<quint32> everyInterval;
+    for (int row = 128; row < size.height(); row += 128)
+        everyInterval << quint32(row);
+    QCOMPARE(rows, everyInterval);
 }
 
 void TestCommittedAssets::indexCoversEveryCharacterOnce()
