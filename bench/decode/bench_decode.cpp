@@ -1,4 +1,4 @@
-// Decode time of every chart with our reader beside Qt's own QImage::loadFromData on the same bytes, and
+// Decode time of every chart with our reader (as the program runs it, and in one thread) beside Qt's own QImage::loadFromData on the same bytes, and
 // a sweep through all charts the way the window switches them (the shown chart is released only once
 // the next one is decoded).
 //
@@ -42,9 +42,18 @@ const std::vector<QByteArray> &charts()
     return all;
 }
 
+// As the program decodes its charts: in parts, a thread a processor core.
 QImage decodeOurs(const QByteArray &data, benchmark::State &state)
 {
-    PngResult result = decodePng(data);
+    PngResult result = decodePng(data, 0);
+    if (!result)
+        state.SkipWithError(result.error.toUtf8().constData());
+    return std::move(result.image);
+}
+
+QImage decodeOursOneThread(const QByteArray &data, benchmark::State &state)
+{
+    PngResult result = decodePng(data, 1);
     if (!result)
         state.SkipWithError(result.error.toUtf8().constData());
     return std::move(result.image);
@@ -161,6 +170,7 @@ int main(int argc, char **argv)
         add("decode/ours", decodeChart<decodeOurs>)->Arg(n);
         add("decode/qt", decodeChart<decodeQt>)->Arg(n);
     }
+    add("decode/ours_one_thread", decodeChart<decodeOursOneThread>)->Arg(chartCount);
     add("stage/inflate", stageInflate)->Arg(chartCount);
     for (const RgbaRowVariant &variant : rgbaRowVariants()) {
         const std::string name = std::string("stage/unfilter_") + variant.name;

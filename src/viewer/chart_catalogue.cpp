@@ -39,7 +39,8 @@ QByteArray chartResourceBytes(const QString &name)
 QImage loadChart(int chart)
 {
     const QByteArray bytes = chartResourceBytes(chartResourceName(chart));
-    PngResult decoded = decodePng(bytes);
+    // The charts are our own: their restart points let every core take a part.
+    PngResult decoded = decodePng(bytes, 0);
     if (!decoded)
         throw AppError(decoded.error);
     return std::move(decoded.image);

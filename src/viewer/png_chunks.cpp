@@ -108,6 +108,27 @@ QString readColourKey(const unsigned char *p, quint32 length, PngChunks &chunks)
     return {};
 }
 
+// Restart points are ancillary: a list that is misplaced, repeated or inconsistent is ignored, as a
+// decoder that does not know the chunk would.
+void readRestarts(const unsigned char *p, quint32 length, quint32 height, PngChunks &chunks)
+{
+    constexpr quint32 entryBytes = 8;
+    constexpr quint32 maxEntries = 1 << 16;
+    chunks.restarts.clear();
+    if (length == 0 || length % entryBytes != 0 || length / entryBytes > maxEntries)
+        return;
+    std::vector<PngRestart> restarts(length / entryBytes);
+    PngRestart last{0, 2}; // the first part starts after the zlib header, at row 0
+    for (PngRestart &restart : restarts) {
+        restart = PngRestart{readU32(p), readU32(p + 4)};
+        p += entryBytes;
+        if (restart.row <= last.row || restart.row >= height || restart.offset <= last.offset)
+            return;
+        last = restart;
+    }
+    chunks.restarts = std::move(restarts);
+}
+
 } // namespace
 
 QString readPngChunks(QByteArrayView data, PngChunks &chunks)
@@ -122,6 +143,7 @@ QString readPngChunks(QByteArrayView data, PngChunks &chunks)
     enum { BeforeImageData, InImageData, AfterImageData } stage = BeforeImageData;
     bool haveHeader = false;
     bool havePalette = false;
+    int restartLists = 0;
     qsizetype pos = 8;
     for (;;) {
         if (size - pos < 8)
@@ -179,6 +201,12 @@ QString readPngChunks(QByteArrayView data, PngChunks &chunks)
             if (stage == BeforeImageData)
                 return u"Missing image data (no IDAT chunk)"_s;
             return {}; // whatever follows IEND is not part of the image
+        } else if (type == typeCode("qlRS")) {
+            // Offsets into the image data mean nothing once it has begun.
+            if (stage == BeforeImageData && ++restartLists == 1)
+                readRestarts(body, length, chunks.header.height, chunks);
+            else
+                chunks.restarts.clear();
         } else if ((chunk[4] & 0x20) == 0) {
             return u"Unknown critical chunk '%1'"_s.arg(name);
         }

@@ -15,6 +15,14 @@ struct PngHeader {
     int channels = 0; // bytes per pixel of the (8-bit) formats we decode
 };
 
+// A point where the compressed image data starts afresh (after a full flush), as listed by our private
+// qlRS chunk: the data before `offset` (a byte index into the zlib stream) inflates to the raw rows before
+// `row`, and nothing after it refers back.
+struct PngRestart {
+    quint32 row = 0;
+    quint32 offset = 0;
+};
+
 // A PNG file reduced to what the pixel decoder needs; the views point into the caller's bytes.
 struct PngChunks {
     PngHeader header;
@@ -23,6 +31,9 @@ struct PngChunks {
     // tRNS of a grey or RGB image: samples equal to this key are transparent.
     bool hasColourKey = false;
     unsigned char colourKey[3] = {0, 0, 0};
+    // Rows and offsets strictly increasing, rows inside the image; empty when the file lists none or the
+    // list is unusable (it is only a hint: the image decodes without it).
+    std::vector<PngRestart> restarts;
 };
 
 namespace PngColourType {

@@ -2,6 +2,7 @@
 
 #include "png_chunks.h"
 #include "png_inflate.h"
+#include "png_parts.h"
 #include "png_unfilter.h"
 #include "pixel_buffers.h"
 
@@ -10,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <thread>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -29,6 +31,13 @@ using PixelBuffer = std::unique_ptr<unsigned char, PixelDeleter>;
 PngResult failure(const QString &error)
 {
     return PngResult{QImage(), error};
+}
+
+int defaultThreads()
+{
+    // Past a few threads the parts get too small to pay for starting them.
+    static const int count = std::clamp(int(std::thread::hardware_concurrency()), 1, 8);
+    return count;
 }
 
 QString badFilter(unsigned filter, quint32 row)
@@ -100,7 +109,7 @@ QString decodeRows(const PngChunks &png, const unsigned char *raw, unsigned char
 
 } // namespace
 
-PngResult decodePng(QByteArrayView data)
+PngResult decodePng(QByteArrayView data, int threads)
 {
     PngChunks png;
     if (QString error = readPngChunks(data, png); !error.isEmpty())
@@ -138,18 +147,21 @@ PngResult decodePng(QByteArrayView data)
     if (!buffer)
         return failure(u"Out of memory"_s);
     unsigned char *raw = buffer.get() + (bufferSize - rawSize);
-    if (QString error = inflatePngData(stream, raw, qsizetype(rawSize)); !error.isEmpty())
-        return failure(error);
-    gathered.reset();
-
     quint32 allPixels = 0;
     const std::vector<RgbaRowVariant> &fast = rgbaRowVariants();
-    const QString error =
-        header.channels == 4 && !fast.empty()
-            ? decodeRgbaInPlace(fast.front().unfilter, buffer.get(), header.width, header.height, allPixels)
-            : decodeRows(png, raw, buffer.get(), allPixels);
-    if (!error.isEmpty())
-        return failure(error);
+    const bool fastRgba = header.channels == 4 && !fast.empty();
+    if (!fastRgba || !decodeRgbaInParts(png, stream, buffer.get(), fast.front().unfilter,
+                                        threads > 0 ? threads : defaultThreads(), allPixels)) {
+        if (QString error = inflatePngData(stream, raw, qsizetype(rawSize)); !error.isEmpty())
+            return failure(error);
+        gathered.reset();
+        const QString error =
+            fastRgba ? decodeRgbaInPlace(fast.front().unfilter, buffer.get(), header.width, header.height,
+                                         allPixels)
+                     : decodeRows(png, raw, buffer.get(), allPixels);
+        if (!error.isEmpty())
+            return failure(error);
+    }
 
     const bool opaque = qAlpha(allPixels) == 0xff;
     if (!opaque) {

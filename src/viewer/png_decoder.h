@@ -20,4 +20,9 @@ struct PngResult {
 // header values, the compressed data and its Adler-32 are checked: damaged data gives an error message
 // and never a partial image. The pixels are decoded in place in the image's own memory, so apart from the
 // compressed data no second copy of the image is made.
-PngResult decodePng(QByteArrayView data);
+//
+// With `threads` above 1 (0: one a processor core), a file that lists restart points in its image data, as
+// our charts do, is decoded in parts on that many threads. Only for files of our own making: the parts are
+// checked (each must inflate to exactly its rows, the Adler-32 must match), but a list crafted to lie
+// could still make them show other pixels than one thread would, where those checks cannot tell.
+PngResult decodePng(QByteArrayView data, int threads = 1);

@@ -149,6 +149,57 @@ QByteArray zlibInflate(QByteArrayView stream, qsizetype size)
     return out;
 }
 
+QByteArray zlibCompressWithRestarts(QByteArrayView raw, qsizetype rawLine, const QList<quint32> &rows,
+                                    QList<Restart> *restarts)
+{
+    z_stream z{};
+    if (deflateInit(&z, 6) != Z_OK)
+        return {};
+    QByteArray out(qsizetype(deflateBound(&z, uLong(raw.size())) + 16 * (rows.size() + 1)), 0);
+    z.next_out = reinterpret_cast<Bytef *>(out.data());
+    z.avail_out = uInt(out.size());
+    qsizetype at = 0;
+    for (qsizetype i = 0; i <= rows.size(); ++i) {
+        const qsizetype end = i < rows.size() ? qsizetype(rows[i]) * rawLine : raw.size();
+        z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(raw.data() + at));
+        z.avail_in = uInt(end - at);
+        const int flush = i < rows.size() ? Z_FULL_FLUSH : Z_FINISH;
+        if (deflate(&z, flush) != (flush == Z_FINISH ? Z_STREAM_END : Z_OK) || z.avail_in != 0) {
+            deflateEnd(&z);
+            return {};
+        }
+        if (i < rows.size() && restarts)
+            restarts->append(Restart{rows[i], quint32(z.total_out)});
+        at = end;
+    }
+    out.resize(qsizetype(z.total_out));
+    deflateEnd(&z);
+    return out;
+}
+
+QByteArray restartChunk(const QList<Restart> &restarts)
+{
+    QByteArray body;
+    for (const Restart &r : restarts)
+        body += u32(r.row) + u32(r.offset);
+    return chunk("qlRS", body);
+}
+
+QByteArray encodeWithRestarts(const Pixels &pixels, const QList<int> &filters, const QList<quint32> &rows,
+                              int idatSize)
+{
+    const QByteArray raw = filterRows(pixels, filters);
+    QList<Restart> restarts;
+    const QByteArray stream = zlibCompressWithRestarts(
+        raw, qsizetype(pixels.width) * channelsOf(pixels.colourType) + 1, rows, &restarts);
+    QByteArray file = signature() + chunk("IHDR", headerBody(pixels.width, pixels.height, 8, pixels.colourType));
+    file += restartChunk(restarts);
+    const qsizetype step = idatSize > 0 ? idatSize : stream.size();
+    for (qsizetype at = 0; at < stream.size(); at += step)
+        file += chunk("IDAT", QByteArrayView(stream).sliced(at, std::min(step, stream.size() - at)));
+    return file + chunk("IEND", {});
+}
+
 QByteArray encodeRaw(quint32 width, quint32 height, int colourType, QByteArrayView raw, int idatSize,
                      const QList<QByteArray> &before)
 {

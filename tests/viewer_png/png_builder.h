@@ -28,6 +28,20 @@ QByteArray filterRows(const Pixels &pixels, const QList<int> &filters);
 QByteArray zlibCompress(QByteArrayView raw);
 QByteArray zlibInflate(QByteArrayView stream, qsizetype size);
 
+// A point where the compressed data starts afresh, as our private qlRS chunk lists it.
+struct Restart {
+    quint32 row = 0;
+    quint32 offset = 0; // into the zlib stream
+};
+// A zlib stream of the raw rows (each `rawLine` bytes) with a full flush before each of `rows`;
+// `restarts` gets where each flush ended.
+QByteArray zlibCompressWithRestarts(QByteArrayView raw, qsizetype rawLine, const QList<quint32> &rows,
+                                    QList<Restart> *restarts);
+QByteArray restartChunk(const QList<Restart> &restarts);
+// A whole file with restart points at `rows`, its qlRS chunk right before the image data.
+QByteArray encodeWithRestarts(const Pixels &pixels, const QList<int> &filters, const QList<quint32> &rows,
+                              int idatSize = 0);
+
 // A whole file: signature, IHDR, `before` chunks, the image data split into IDAT chunks of at most
 // `idatSize` bytes (0: one chunk), IEND.
 QByteArray encode(const Pixels &pixels, const QList<int> &filters, int idatSize = 0,

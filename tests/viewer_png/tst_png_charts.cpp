@@ -58,9 +58,12 @@ void TestPngCharts::matchesLibpng()
     const ReferencePng reference = decodeReferencePng(file);
     QVERIFY2(reference.error.isEmpty(), qPrintable(reference.error));
 
-    const PngResult result = decodePng(file);
-    QVERIFY2(result, qPrintable(result.error));
-    QCOMPARE(firstDifference(result.image, toDisplayFormat(reference.image)), QString());
+    // In one thread, in parts as the program decodes them, and in more parts than this machine has cores.
+    for (const int threads : {1, 0, 4}) {
+        const PngResult result = decodePng(file, threads);
+        QVERIFY2(result, qPrintable(u"%1 (threads %2)"_s.arg(result.error).arg(threads)));
+        QCOMPARE(firstDifference(result.image, toDisplayFormat(reference.image)), QString());
+    }
 }
 
 void TestPngCharts::damagedChartsRefused_data()
@@ -98,9 +101,11 @@ void TestPngCharts::damagedChartsRefused()
 {
     QFETCH(QByteArray, file);
     QFETCH(QString, expected);
-    const PngResult result = decodePng(file);
-    QVERIFY(result.image.isNull());
-    QCOMPARE(result.error, expected);
+    for (const int threads : {1, 0}) {
+        const PngResult result = decodePng(file, threads);
+        QVERIFY(result.image.isNull());
+        QCOMPARE(result.error, expected);
+    }
 
     const ReferencePng reference = decodeReferencePng(file);
     QVERIFY2(reference.image.isNull(), "libpng accepted the damaged file");
