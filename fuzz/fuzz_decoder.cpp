@@ -1,5 +1,6 @@
-// Feeds any bytes to the chart decoder. It must never crash, must give either an image or a message,
-// and whenever libpng, set as strict as it goes, accepts the same file, the pixels must be identical.
+// Feeds any bytes to the chart decoder. It must never crash, must give either an image or a message, the
+// same in one thread and in parts, and whenever libpng, set as strict as it goes, accepts the same file,
+// the pixels must be identical.
 #include "png_mutator.h"
 #include "reference_png.h"
 #include "viewer/png_decoder.h"
@@ -13,6 +14,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const PngResult ours = decodePng(bytes);
     if (ours.image.isNull() == ours.error.isEmpty()) {
         fprintf(stderr, "decoder gave %s\n", ours.image.isNull() ? "neither image nor message" : "both");
+        abort();
+    }
+    // In parts, as the program decodes its charts: exactly what one thread gives.
+    const PngResult parts = decodePng(bytes, 3);
+    if (parts.error != ours.error || !firstDifference(parts.image, ours.image).isEmpty()) {
+        fprintf(stderr, "decoding in parts differs: '%s' against '%s'\n", qPrintable(parts.error),
+                qPrintable(ours.error));
         abort();
     }
     if (!ours)

@@ -59,6 +59,13 @@ bool writeFormats(const QString &out)
                 encode(randomPixels(9, 4, 0, 5, true), {4, 1}, 0, {greyKey}));
     ok &= write(out, QStringLiteral("rgb-colour-key.png"),
                 encode(randomPixels(9, 4, 2, 6, true), {3, 2}, 0, {rgbKey}));
+    // Restart points, as our charts list them: the decoder takes these in parts.
+    ok &= write(out, QStringLiteral("restarts-rgba-17x12.png"),
+                encodeWithRestarts(randomPixels(17, 12, 6, 41, true), {1, 2, 0}, {3, 6, 9}, 50));
+    ok &= write(out, QStringLiteral("restarts-rgba-translucent-5x9.png"),
+                encodeWithRestarts(randomPixels(5, 9, 6, 42, false), {0, 2, 4}, {3, 6}));
+    ok &= write(out, QStringLiteral("restarts-1x16.png"),
+                encodeWithRestarts(randomPixels(1, 16, 6, 43, true), {1, 2, 3, 4}, {4, 8, 12}));
     // Formats the decoder refuses but libpng reads.
     ok &= write(out, QStringLiteral("refused-16-bit.png"),
                 encodeWithHeader(headerBody(2, 2, 16, 2), QByteArray(2 * 13, '\1'), 0));
