@@ -2,15 +2,26 @@
 
 #include <libdeflate.h>
 
-#include <memory>
-
 using namespace Qt::StringLiterals;
 
-namespace {
+void DecompressorDeleter::operator()(libdeflate_decompressor *d) const
+{
+    libdeflate_free_decompressor(d);
+}
 
-struct DecompressorDeleter {
-    void operator()(libdeflate_decompressor *d) const { libdeflate_free_decompressor(d); }
-};
+Decompressor newDecompressor()
+{
+    return Decompressor(libdeflate_alloc_decompressor());
+}
+
+bool isPngZlibHeader(const unsigned char *in)
+{
+    const unsigned cmf = in[0];
+    const unsigned flg = in[1];
+    return (cmf & 0x0f) == 8 && (cmf >> 4) <= 7 && (cmf << 8 | flg) % 31 == 0 && (flg & 0x20) == 0;
+}
+
+namespace {
 
 quint32 readU32(const unsigned char *p)
 {
@@ -27,13 +38,10 @@ QString inflatePngData(QByteArrayView stream, unsigned char *out, qsizetype size
     const size_t inSize = size_t(stream.size());
     if (inSize < 2)
         return u"Truncated compressed data"_s;
-    const unsigned cmf = in[0];
-    const unsigned flg = in[1];
-    if ((cmf & 0x0f) != 8 || (cmf >> 4) > 7 || (cmf << 8 | flg) % 31 != 0 || (flg & 0x20) != 0)
+    if (!isPngZlibHeader(in))
         return u"Invalid zlib header in image data"_s;
 
-    const std::unique_ptr<libdeflate_decompressor, DecompressorDeleter> decompressor(
-        libdeflate_alloc_decompressor());
+    const Decompressor decompressor = newDecompressor();
     if (!decompressor)
         return u"Out of memory"_s;
     size_t consumed = 0;

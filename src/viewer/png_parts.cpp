@@ -1,18 +1,17 @@
 #include "png_parts.h"
 
+#include "png_inflate.h"
+
+#include <QtEndian>
+
 #include <libdeflate.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <cstring>
-#include <memory>
 #include <thread>
 
 namespace {
-
-struct DecompressorDeleter {
-    void operator()(libdeflate_decompressor *d) const { libdeflate_free_decompressor(d); }
-};
 
 // A final empty stored block: ends a part cut out of the stream at a full flush, which is byte-aligned.
 constexpr unsigned char finalEmptyBlock[5] = {0x01, 0x00, 0x00, 0xff, 0xff};
@@ -32,11 +31,6 @@ struct Part {
     // moved in once every part is done.
     std::vector<unsigned char> heldRows;
 };
-
-quint32 readU32(const unsigned char *p)
-{
-    return quint32(p[0]) << 24 | quint32(p[1]) << 16 | quint32(p[2]) << 8 | quint32(p[3]);
-}
 
 // Picks parts of about equal compressed size, as inflating them takes about equal time.
 std::vector<Part> planParts(const std::vector<PngRestart> &restarts, size_t streamSize, quint32 height,
@@ -81,8 +75,7 @@ void decodePartRows(Part &part, const unsigned char *stream, unsigned char *buff
     unsigned char *raw = buffer + size_t(part.firstRow) * rawLine;
     const size_t rawSize = size_t(part.endRow - part.firstRow) * rawLine;
 
-    const std::unique_ptr<libdeflate_decompressor, DecompressorDeleter> decompressor(
-        libdeflate_alloc_decompressor());
+    const Decompressor decompressor = newDecompressor();
     if (!decompressor)
         return;
     size_t consumed = 0;
@@ -151,10 +144,8 @@ bool decodeRgbaInParts(const PngChunks &png, QByteArrayView stream, unsigned cha
         png.restarts.back().offset > streamSize - 4)
         return false;
     const auto *in = reinterpret_cast<const unsigned char *>(stream.data());
-    // The same zlib header checks as the one-thread path; it reports the fault.
-    const unsigned cmf = in[0];
-    const unsigned flg = in[1];
-    if ((cmf & 0x0f) != 8 || (cmf >> 4) > 7 || (cmf << 8 | flg) % 31 != 0 || (flg & 0x20) != 0)
+    // A bad header is left to the one-thread path, which reports it.
+    if (!isPngZlibHeader(in))
         return false;
 
     std::vector<Part> parts = planParts(png.restarts, streamSize, header.height, threads);
@@ -188,7 +179,7 @@ bool decodeRgbaInParts(const PngChunks &png, QByteArrayView stream, unsigned cha
         adler = adler32_combine(adler, part.adler, z_off_t((part.endRow - part.firstRow) * rawLine));
         all &= part.allPixels;
     }
-    if (adler != readU32(in + streamSize - 4))
+    if (adler != qFromBigEndian<quint32>(in + streamSize - 4))
         return false;
     const size_t lineBytes = size_t(header.width) * 4;
     for (const Part &part : parts) {
