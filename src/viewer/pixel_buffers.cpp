@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <mutex>
+#include <utility>
 
 #if defined(Q_OS_UNIX)
 #include <sys/mman.h>
@@ -83,6 +84,14 @@ size_t capacityOf(unsigned char *base)
     return mappedSizeOf(base) - headerBytes;
 }
 
+// The kept block, now the caller's, or null.
+unsigned char *takeKept()
+{
+    Pool &p = pool();
+    const std::lock_guard lock(p.mutex);
+    return std::exchange(p.kept, nullptr);
+}
+
 #endif
 
 } // namespace
@@ -93,12 +102,7 @@ unsigned char *acquire(size_t bytes)
 {
 #if defined(Q_OS_UNIX)
     if (bytes >= mapThreshold) {
-        Pool &p = pool();
-        unsigned char *base = nullptr;
-        {
-            const std::lock_guard lock(p.mutex);
-            std::swap(base, p.kept);
-        }
+        unsigned char *base = takeKept();
         if (base && capacityOf(base) < bytes) {
             // Too small to reuse: let it go first, so three charts never exist at once.
             unmapBlock(base);
@@ -137,13 +141,7 @@ void release(void *block)
 void trim()
 {
 #if defined(Q_OS_UNIX)
-    Pool &p = pool();
-    unsigned char *base = nullptr;
-    {
-        const std::lock_guard lock(p.mutex);
-        std::swap(base, p.kept);
-    }
-    unmapBlock(base);
+    unmapBlock(takeKept());
 #endif
 }
 
