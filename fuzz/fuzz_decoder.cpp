@@ -3,7 +3,7 @@
 // the pixels must be identical.
 #include "png_mutator.h"
 #include "reference_png.h"
-#include "viewer/png_decoder.h"
+#include "png/png_decoder.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -4,7 +4,7 @@
 //
 // Input: width byte, filter byte, in-place offset byte, then the previous row as ARGB words and the
 // filtered row as RGBA bytes (short input is padded with zeros).
-#include "viewer/png_unfilter.h"
+#include "png/png_unfilter.h"
 
 #include <QRgb>
 

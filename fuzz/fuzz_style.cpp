@@ -2,7 +2,7 @@
 // accepted one must carry a name, as the registry files each style under it.
 #include "fuzz_support.h"
 
-#include "app/style_file.h"
+#include "style/style_file.h"
 
 #include <cstdio>
 #include <cstdlib>

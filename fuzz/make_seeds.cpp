@@ -7,7 +7,7 @@
 #include "png_damage.h"
 #include "reference_png.h"
 
-#include "app/style_file.h"
+#include "style/style_file.h"
 
 #include <QDir>
 #include <QFile>

@@ -4,10 +4,10 @@
 //
 //   bench_decode --benchmark_repetitions=15 --benchmark_report_aggregates_only=true
 
-#include "viewer/png_chunks.h"
-#include "viewer/png_decoder.h"
-#include "viewer/png_inflate.h"
-#include "viewer/png_unfilter.h"
+#include "png/png_chunks.h"
+#include "png/png_decoder.h"
+#include "png/png_inflate.h"
+#include "png/png_unfilter.h"
 
 #include <QFile>
 #include <QImage>

@@ -21,10 +21,10 @@
 
 namespace {
 
-TForm1 *window()
+MainWindow *window()
 {
-    static TForm1 *form = [] {
-        auto *w = new TForm1;
+    static MainWindow *form = [] {
+        auto *w = new MainWindow;
         w->show();
         QCoreApplication::processEvents();
         return w;

@@ -1,7 +1,7 @@
 #include "application.h"
 
 #include "app/app_error.h"
-#include "app/style_registry.h"
+#include "style/style_registry.h"
 
 #include <QMessageBox>
 

@@ -3,25 +3,24 @@
 #include "finder/finder_controller.h"
 #include "viewer/chart_view.h"
 #include "viewer/chart_widget.h"
-#include "viewer/letter_list.h"
 
 #include <QMainWindow>
 #include <QTabWidget>
 
-void attachFinder(QMainWindow *window)
+FinderController *attachFinder(QMainWindow *window, std::function<void(int chart)> selectLetter)
 {
     if (window->findChild<FinderController *>(QString(), Qt::FindDirectChildrenOnly))
-        return; // attached already; a second Ctrl+F would make the shortcut ambiguous
+        return nullptr; // attached already; a second Ctrl+F would make the shortcut ambiguous
     FinderController::Controls c;
     c.window = window;
-    c.list = window->findChild<LetterList *>(QStringLiteral("ListBox1"));
+    c.selectLetter = std::move(selectLetter);
     c.view = window->findChild<ChartView *>(QStringLiteral("ScrollBox1"));
     c.image = window->findChild<ChartWidget *>(QStringLiteral("Image1"));
     c.pages = window->findChild<QTabWidget *>(QStringLiteral("PageControl1"));
     c.chartPage = window->findChild<QWidget *>(QStringLiteral("TabSheet1"));
-    if (!c.list || !c.view || !c.image || !c.image->parentWidget() || !c.pages || !c.chartPage) {
+    if (!c.selectLetter || !c.view || !c.image || !c.image->parentWidget() || !c.pages || !c.chartPage) {
         qWarning("attachFinder: the window lacks the chart page's controls");
-        return;
+        return nullptr;
     }
-    new FinderController(c);
+    return new FinderController(c);
 }

@@ -7,7 +7,6 @@
 #include "finder/pair_frame.h"
 #include "viewer/chart_view.h"
 #include "viewer/chart_widget.h"
-#include "viewer/letter_list.h"
 
 #include <QAction>
 #include <QContextMenuEvent>
@@ -23,12 +22,6 @@ FinderController::FinderController(const Controls &controls)
       m_findAction(new QAction(tr("查找汉字…"), controls.window)), m_viewport(controls.view->viewport())
 {
     setObjectName(QStringLiteral("FinderController"));
-    // The window shows chart 1 from its creation sequence on.
-    if (!m_controls.image->image().isNull()) {
-        m_shownChart = 1;
-        m_shownKey = m_controls.image->image().cacheKey();
-    }
-
     m_findAction->setObjectName(QStringLiteral("FinderAction"));
     m_findAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
     m_findAction->setShortcutContext(Qt::WindowShortcut);
@@ -38,21 +31,15 @@ FinderController::FinderController(const Controls &controls)
     m_controls.view->setToolTip(tr("按 Ctrl+F 按汉字或拼音查找；双击一个字可放大查看"));
     m_viewport->installEventFilter(this);
     m_controls.image->installEventFilter(this);
-    // Connected after the window's own handler, so the chart has loaded (or failed to) by now.
-    connect(m_controls.list, &LetterList::rowChosen, this, &FinderController::onRowChosen);
     connect(m_findBox, &FindBox::chosen, this, [this](int entry, bool enlargeIt) {
         if (reveal(entry) && enlargeIt)
             enlarge(entry);
     });
 }
 
-void FinderController::onRowChosen(int row)
+void FinderController::setShownChart(int chart)
 {
-    const qint64 key = m_controls.image->image().cacheKey();
-    if (key != m_shownKey) {
-        m_shownKey = key;
-        m_shownChart = row + 1;
-    }
+    m_shownChart = chart;
     if (!m_revealing)
         m_frame->hide();
 }
@@ -70,14 +57,9 @@ bool FinderController::reveal(int entry)
         return false;
     const CharacterEntry &e = index->at(entry);
     m_controls.pages->setCurrentWidget(m_controls.chartPage);
-    LetterList *list = m_controls.list;
-    const int row = e.chart - 1;
-    if (list->currentRow() != row || !list->currentItem() || !list->currentItem()->isSelected()) {
-        m_revealing = true;
-        list->setCurrentRow(row); // loads the chart through the window's own handler
-        m_revealing = false;
-        list->scrollToItem(list->item(row));
-    }
+    m_revealing = true;
+    m_controls.selectLetter(e.chart);
+    m_revealing = false;
     if (m_shownChart != e.chart)
         return false;
 

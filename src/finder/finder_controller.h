@@ -2,12 +2,12 @@
 
 #include <QObject>
 #include <QPointer>
+#include <functional>
 
 class ChartView;
 class ChartWidget;
 class EnlargedView;
 class FindBox;
-class LetterList;
 class PairFrame;
 class QAction;
 class QMainWindow;
@@ -20,7 +20,8 @@ class FinderController : public QObject {
 public:
     struct Controls {
         QMainWindow *window = nullptr;
-        LetterList *list = nullptr;
+        // Asks the window to select a chart's letter, which shows that chart.
+        std::function<void(int chart)> selectLetter;
         ChartView *view = nullptr;
         ChartWidget *image = nullptr;
         QTabWidget *pages = nullptr;
@@ -28,7 +29,7 @@ public:
     };
     explicit FinderController(const Controls &controls);
 
-    // Selects the entry's letter through the list, scrolls its pair to the middle of the view and frames
+    // Selects the entry's letter through the window, scrolls its pair to the middle of the view and frames
     // it. Returns false when its chart could not be shown.
     bool reveal(int entry);
     void openFinder();
@@ -38,11 +39,14 @@ public:
     int shownChart() const { return m_shownChart; }
     QAction *findAction() const { return m_findAction; }
 
+public slots:
+    // Follows the window: a chart was put on screen. A frame left from an earlier find goes.
+    void setShownChart(int chart);
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void onRowChosen(int row);
     void showContextMenu(const QPoint &globalPos);
     int entryAtGlobal(const QPoint &globalPos) const;
 
@@ -53,6 +57,5 @@ private:
     QWidget *m_viewport;
     QPointer<EnlargedView> m_enlarged;
     int m_shownChart = 0;
-    qint64 m_shownKey = 0;
     bool m_revealing = false;
 };

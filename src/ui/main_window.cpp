@@ -1,20 +1,20 @@
 #include "main_window.h"
 
 #include "app/application.h"
-#include "ui/window_placement.h"
-#include "ui_main_window.h"
-#include "app/style_registry.h"
+#include "app/product.h"
+#include "app/version.h"
 #include "finder/finder.h"
+#include "finder/finder_controller.h"
 #include "links/url_opener.h"
 #include "links/web_links.h"
+#include "style/style_registry.h"
+#include "ui/window_placement.h"
+#include "ui_main_window.h"
 #include "viewer/chart_catalogue.h"
 #include "viewer/wheel_forwarder.h"
 
 #include <QLabel>
 #include <QScreen>
-
-QString TForm1::ProductTitle;
-QString TForm1::ProductKey;
 
 namespace {
 QFont pixelFont(const QString &family, int pixelSize)
@@ -25,7 +25,7 @@ QFont pixelFont(const QString &family, int pixelSize)
 }
 } // namespace
 
-TForm1::TForm1(QWidget *parent) : QMainWindow(parent), ui(std::make_unique<Ui::TForm1>())
+MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), ui(std::make_unique<Ui::MainWindow>())
 {
     ui->setupUi(this);
     setObjectName(QStringLiteral("Form1"));
@@ -33,6 +33,7 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent), ui(std::make_unique<Ui::T
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setFixedSize(879, 693);
     applyFonts();
+    ui->Edit_SoftVer->setText(QStringLiteral(QUILLORY_VERSION));
 
     auto *panel = new QLabel(tr("本程序完全免费，所有素材收集互联网版权归其作者所有."), ui->StatusBar1);
     panel->setObjectName(QStringLiteral("StatusBar1Panel"));
@@ -46,23 +47,27 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent), ui(std::make_unique<Ui::T
     // The About line keeps its width and grows downward when the host name makes it wrap.
     ui->Label1->resize(ui->Label1->width(), ui->Label1->heightForWidth(ui->Label1->width()));
 
-    connect(ui->Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
-    connect(ui->Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
-    connect(ui->Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
-    connect(ui->Label2, &ClickLabel::clicked, this, &TForm1::Label2Click);
-    connect(ui->Label3, &ClickLabel::clicked, this, &TForm1::Label3Click);
-    connect(ui->Button4, &QPushButton::clicked, this, &TForm1::Button4Click);
-    connect(ui->ListBox1, &LetterList::rowChosen, this, &TForm1::ListBox1Click);
+    connect(ui->Button1, &QPushButton::clicked, this, &MainWindow::quit);
+    connect(ui->Button2, &QPushButton::clicked, this, &MainWindow::openUpdatePage);
+    connect(ui->Button3, &QPushButton::clicked, this, &MainWindow::openDonationPage);
+    connect(ui->Label2, &ClickLabel::clicked, this, &MainWindow::openHandicraftsPage);
+    connect(ui->Label3, &ClickLabel::clicked, this, &MainWindow::openOnlineEdition);
+    connect(ui->Button4, &QPushButton::clicked, this, &MainWindow::showFirstChart);
+    connect(ui->ListBox1, &LetterList::rowChosen, this, &MainWindow::showChosenLetter);
 
     placeOnDesktop();
     ui->Button1->setFocus();
-    runHandler([this] { FormCreate(); });
-    attachFinder(this);
+    runHandler([this] { finishCreation(); });
+
+    if (FinderController *finder = attachFinder(this, [this](int chart) { selectLetter(chart); })) {
+        finder->setShownChart(m_shownChart);
+        connect(this, &MainWindow::chartShown, finder, &FinderController::setShownChart);
+    }
 }
 
-TForm1::~TForm1() = default;
+MainWindow::~MainWindow() = default;
 
-void TForm1::applyFonts()
+void MainWindow::applyFonts()
 {
     setFont(pixelFont(QStringLiteral("宋体"), 13));
     ui->Memo1->setFont(pixelFont(QStringLiteral("宋体"), 14));
@@ -71,27 +76,25 @@ void TForm1::applyFonts()
     ui->StatusBar1->setFont(QApplication::font(ui->StatusBar1));
 }
 
-void TForm1::placeOnDesktop()
+void MainWindow::placeOnDesktop()
 {
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         move(centredTopLeft(screen->virtualGeometry(), frameGeometry().size()));
 }
 
-QString TForm1::versionText() const
+QString MainWindow::versionText() const
 {
     return ui->Edit_SoftVer->text();
 }
 
-void TForm1::FormCreate()
+void MainWindow::finishCreation()
 {
-    ProductKey = QStringLiteral("quillory");
-    ProductTitle = QStringLiteral("Quillory");
-    setWindowTitle(ProductTitle + versionText());
-    installWheelHooks();
+    setWindowTitle(productTitle() + versionText());
+    installWheelForwarding();
     ui->Button4->click();
 }
 
-void TForm1::installWheelHooks()
+void MainWindow::installWheelForwarding()
 {
     // A notch moves the chart 20 pixels in the window's own style and 10 in the system's look.
     auto notchStep = [] {
@@ -101,37 +104,37 @@ void TForm1::installWheelHooks()
     qApp->installEventFilter(new WheelForwarder(ui->ScrollBox1, notchStep, this));
 }
 
-void TForm1::Button1Click()
+void MainWindow::quit()
 {
     close();
 }
 
-void TForm1::Button2Click()
+void MainWindow::openUpdatePage()
 {
-    runHandler([this] { openUrl(updatePageAddress(ProductKey, versionText())); });
+    runHandler([this] { openUrl(updatePageAddress(productKey(), versionText())); });
 }
 
-void TForm1::Label3Click()
+void MainWindow::openOnlineEdition()
 {
-    runHandler([this] { openUrl(onlineEditionAddress(ProductKey, versionText())); });
+    runHandler([this] { openUrl(onlineEditionAddress(productKey(), versionText())); });
 }
 
-void TForm1::Label2Click()
+void MainWindow::openHandicraftsPage()
 {
     runHandler([] { openUrl(handicraftsAddress()); });
 }
 
-void TForm1::Button3Click()
+void MainWindow::openDonationPage()
 {
     runHandler([] { openUrl(donationAddress()); });
 }
 
-void TForm1::Button4Click()
+void MainWindow::showFirstChart()
 {
     runHandler([this] { showChart(1); });
 }
 
-void TForm1::ListBox1Click()
+void MainWindow::showChosenLetter()
 {
     runHandler([this] {
         const int row = ui->ListBox1->currentRow();
@@ -140,8 +143,21 @@ void TForm1::ListBox1Click()
     });
 }
 
-void TForm1::showChart(int chart)
+void MainWindow::selectLetter(int chart)
+{
+    LetterList *list = ui->ListBox1;
+    const int row = chart - 1;
+    if (row < 0 || row >= list->count())
+        return;
+    if (list->currentRow() != row || !list->currentItem() || !list->currentItem()->isSelected())
+        list->setCurrentRow(row); // the list reports the choice, which shows the chart
+    list->scrollToItem(list->item(row));
+}
+
+void MainWindow::showChart(int chart)
 {
     // Decoding completes before the widget lets go of the chart it shows, so a failure leaves it intact.
     ui->Image1->setImage(loadChart(chart));
+    m_shownChart = chart;
+    emit chartShown(chart);
 }

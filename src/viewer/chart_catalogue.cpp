@@ -1,7 +1,7 @@
 #include "chart_catalogue.h"
 
 #include "app/app_error.h"
-#include "viewer/png_decoder.h"
+#include "png/png_decoder.h"
 
 #include <QResource>
 

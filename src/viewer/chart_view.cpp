@@ -24,7 +24,7 @@ int ChartView::offset() const
     return verticalScrollBar()->value();
 }
 
-void ChartView::ScrollBoxWindowProc(int angleDelta, int notchStep)
+void ChartView::scrollByWheel(int angleDelta, int notchStep)
 {
     const int pixels = wheelPixels(angleDelta, notchStep, m_remainder);
     if (pixels != 0)

@@ -4,7 +4,7 @@
 
 // The chart view: a scroll area whose arrow buttons move 8 pixels and whose track moves one visible
 // height. It takes no wheel scrolling of its own: every wheel turn in the application reaches it through
-// ScrollBoxWindowProc, once.
+// scrollByWheel, once.
 class ChartView : public QScrollArea {
     Q_OBJECT
 public:
@@ -15,7 +15,7 @@ public:
 
     // Moves the view for a vertical wheel delta (120 per notch, positive away from the user) by notchStep
     // pixels a notch, clamped to the scroll range.
-    void ScrollBoxWindowProc(int angleDelta, int notchStep);
+    void scrollByWheel(int angleDelta, int notchStep);
 
 protected:
     void wheelEvent(QWheelEvent *event) override;

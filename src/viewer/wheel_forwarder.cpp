@@ -16,14 +16,14 @@ bool WheelForwarder::eventFilter(QObject *watched, QEvent *event)
     // and from there up through its parents; acting at the window is acting once per turn. Turns over other
     // windows (a message box) leave the chart alone.
     if (event->type() == QEvent::Wheel && m_view && watched == m_view->window()->windowHandle())
-        return AppMessageFilter(event);
+        return forwardWheelTurn(event);
     return false;
 }
 
-bool WheelForwarder::AppMessageFilter(QEvent *event)
+bool WheelForwarder::forwardWheelTurn(QEvent *event)
 {
     auto *wheel = static_cast<QWheelEvent *>(event);
     if (wheel->angleDelta().y() != 0)
-        m_view->ScrollBoxWindowProc(wheel->angleDelta().y(), m_notchStep());
+        m_view->scrollByWheel(wheel->angleDelta().y(), m_notchStep());
     return false;
 }

@@ -19,7 +19,7 @@ protected:
 
 private:
     // Returns whether the event is consumed; it never is.
-    bool AppMessageFilter(QEvent *event);
+    bool forwardWheelTurn(QEvent *event);
 
     QPointer<ChartView> m_view;
     std::function<int()> m_notchStep;

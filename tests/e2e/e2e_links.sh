@@ -21,7 +21,7 @@ start_program "$program" || exit 1
 
 # Centres of the controls in client coordinates: update, online edition, handicrafts, donate.
 clicks=("734 659" "360 658" "212 658" "645 659")
-expected=("$site/?qq=quillory1.0.2014041" "$site/Data/Quillory/?qq=quillory1.0.2014041"
+expected=("$site/?qq=quillory$QUILLORY_VERSION" "$site/Data/Quillory/?qq=quillory$QUILLORY_VERSION"
           "$site/Links/Go.asp?ID=MjE" "$donation")
 status=0
 for i in 0 1 2 3; do

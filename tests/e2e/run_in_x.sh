@@ -2,7 +2,7 @@
 # Shared by the end-to-end scripts: starts the program in the current X display and finds its window.
 #   start_program PROGRAM   sets $app (pid) and $win (window id), fails after 20 s without a window
 set -u
-title="Quillory1.0.2014041"
+title="Quillory${QUILLORY_VERSION:?the project version}"
 
 start_program() {
     QT_QPA_PLATFORM=xcb "$1" >"$workdir/program.log" 2>&1 &

@@ -34,7 +34,7 @@ public:
     QStringList errors;
 
 private:
-    std::unique_ptr<TForm1> window;
+    std::unique_ptr<MainWindow> window;
 
     template <typename T> T *child(const char *name) const { return findControl<T>(window.get(), name); }
     LetterList *list() const { return child<LetterList>("ListBox1"); }
@@ -110,8 +110,7 @@ private slots:
 void TestFinderWindow::init()
 {
     errors.clear();
-    window = std::make_unique<TForm1>();
-    attachFinder(window.get());
+    window = std::make_unique<MainWindow>();
     window->show();
     window->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(window.get()));
@@ -126,7 +125,7 @@ void TestFinderWindow::cleanup()
 
 void TestFinderWindow::attachesOnceAndOnlyAddsItsOwnControls()
 {
-    attachFinder(window.get()); // as the window itself may have done already
+    QVERIFY(!attachFinder(window.get(), [](int) {})); // the window has attached it already
     QCOMPARE(window->findChildren<QAction *>(QStringLiteral("FinderAction")).size(), 1);
     QVERIFY(!box()->isVisible());
     QVERIFY(!frame()->isVisible());

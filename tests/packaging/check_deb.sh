@@ -66,7 +66,7 @@ readelf -d "$program" | grep -qE 'RPATH|RUNPATH' && fail "the packaged program h
 # Start it the way the desktop does, from the entry's command, with the unpacked bin/ first on PATH.
 desktop=$work/root/usr/share/applications/quillory.desktop
 command=$(desktop_value "$desktop" Exec)
-title="Quillory1.0.2014041"
+title="Quillory$version"
 PATH="$work/root/usr/bin:$PATH" QT_QPA_PLATFORM=xcb $command >"$work/program.log" 2>&1 &
 app=$!
 win=""

@@ -89,7 +89,7 @@ void TestWindowsResources::initTestCase()
                             u"--preprocessor-arg=-DRC_INVOKED"_s,
                             u"--include-dir=%1/packaging/windows"_s.arg(sourceDir),
                             u"--include-dir=%1/assets/icon"_s.arg(sourceDir),
-                            u"--input=%1/packaging/windows/quillory.rc"_s.arg(sourceDir),
+                            u"--input=%1"_s.arg(QStringLiteral(QUILLORY_RC_FILE)),
                             u"--output-format=res"_s, u"--output=%1"_s.arg(res)});
     QVERIFY(process.waitForFinished(60000));
     QVERIFY2(process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0,
@@ -216,10 +216,15 @@ void TestWindowsResources::fixedVersion_data()
     QTest::addColumn<int>("offset");
     QTest::addColumn<uint>("expected");
     QTest::newRow("signature") << 0 << 0xFEEF04BDu;
-    QTest::newRow("file version 1.0") << 8 << 0x00010000u;
-    QTest::newRow("file version .0.0") << 12 << 0u;
-    QTest::newRow("product version 1.0") << 16 << 0x00010000u;
-    QTest::newRow("product version .0.0") << 20 << 0u;
+    // The third part of the version does not fit one 16-bit field: 1.0.2014041 is recorded as 1, 0, 2014, 41.
+    const QStringList parts = QStringLiteral(QUILLORY_VERSION).split(u'.');
+    QCOMPARE(parts.size(), 3);
+    const uint high = (parts[0].toUInt() << 16) | parts[1].toUInt();
+    const uint low = ((parts[2].toUInt() / 1000) << 16) | (parts[2].toUInt() % 1000);
+    QTest::newRow("file version, major and minor") << 8 << high;
+    QTest::newRow("file version, third part") << 12 << low;
+    QTest::newRow("product version, major and minor") << 16 << high;
+    QTest::newRow("product version, third part") << 20 << low;
     QTest::newRow("no flags") << 28 << 0u;
     QTest::newRow("32-bit Windows") << 32 << 4u;
     QTest::newRow("application") << 36 << 1u;
@@ -252,7 +257,7 @@ void TestWindowsResources::versionStrings()
     QStringList values;
     for (const VersionNode &s : table.children)
         values.append(s.key + u'=' + s.text());
-    QCOMPARE(values, QStringList({u"FileVersion=1.0.0.0"_s, u"ProductVersion=1.0.0.0"_s}));
+    QCOMPARE(values, QStringList({u"FileVersion=" QUILLORY_VERSION ""_s, u"ProductVersion=" QUILLORY_VERSION ""_s}));
 
     const VersionNode *vars = root.child(u"VarFileInfo"_s);
     QCOMPARE(vars->children.size(), 1);

@@ -1,4 +1,4 @@
-#include "app/style_registry.h"
+#include "style/style_registry.h"
 #include "support/test_app.h"
 #include "ui/main_window.h"
 #include "viewer/chart_catalogue.h"
@@ -78,7 +78,7 @@ public:
     QStringList errors;
 
 private:
-    std::unique_ptr<TForm1> window;
+    std::unique_ptr<MainWindow> window;
     QList<QImage> charts; // decoded once, index = chart number - 1
     QRandomGenerator random{20140410};
     qint64 now = 10'000;
@@ -195,7 +195,7 @@ private slots:
         QVERIFY(styles.apply(QStringLiteral("Ruby Graphite")));
         for (int n = 1; n <= ChartCount; ++n)
             charts.append(loadChart(n));
-        window = std::make_unique<TForm1>();
+        window = std::make_unique<MainWindow>();
         list()->setClock([this] { return now; });
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));

@@ -1,4 +1,4 @@
-#include "app/style_registry.h"
+#include "style/style_registry.h"
 
 #include <QTest>
 #include <cmath>

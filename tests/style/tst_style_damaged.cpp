@@ -1,5 +1,5 @@
 #include "app/app_error.h"
-#include "app/style_registry.h"
+#include "style/style_registry.h"
 
 #include <QFile>
 #include <QTest>

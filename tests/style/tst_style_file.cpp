@@ -1,4 +1,4 @@
-#include "app/style_file.h"
+#include "style/style_file.h"
 #include "style_text.h"
 
 #include <QTest>

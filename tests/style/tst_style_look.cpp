@@ -1,5 +1,5 @@
 #include "app/fonts.h"
-#include "app/style_registry.h"
+#include "style/style_registry.h"
 #include "support/test_app.h"
 #include "ui/main_window.h"
 
@@ -22,7 +22,7 @@ public:
     QStringList errors;
 
 private:
-    std::unique_ptr<TForm1> window;
+    std::unique_ptr<MainWindow> window;
 
     template <typename T> T *child(const char *name) const { return findControl<T>(window.get(), name); }
     const StyleLook &look() const
@@ -66,7 +66,7 @@ void TestStyleLook::initTestCase()
 void TestStyleLook::init()
 {
     errors.clear();
-    window = std::make_unique<TForm1>();
+    window = std::make_unique<MainWindow>();
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
 }

@@ -1,7 +1,7 @@
 // Linked only into test builds of the program: reports every message box and the main window on stderr
 // and closes them, so that a start-up can be checked from outside without anyone at the keyboard.
 #include "app/application.h"
-#include "app/style_registry.h"
+#include "style/style_registry.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>

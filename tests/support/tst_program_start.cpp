@@ -15,11 +15,11 @@ void TestProgramStart::start_data()
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QStringList>("shown");
     QTest::newRow("with the style: no box, styled window")
-        << WATCHED_PROGRAM << 0 << QStringList{"WINDOW|Quillory1.0.2014041|styled|icon 128,64,48,32,16"};
+        << WATCHED_PROGRAM << 0 << QStringList{"WINDOW|Quillory" QUILLORY_VERSION "|styled|icon 128,64,48,32,16"};
     QTest::newRow("style missing: one box, then the window unstyled")
         << PROGRAM_WITHOUT_STYLE << 0
         << QStringList{"BOX|Error|Style 'Ruby Graphite' not found|&Close|critical",
-                       "WINDOW|Quillory1.0.2014041|unstyled|icon 128,64,48,32,16"};
+                       "WINDOW|Quillory" QUILLORY_VERSION "|unstyled|icon 128,64,48,32,16"};
     QTest::newRow("style damaged: fatal before any window")
         << PROGRAM_WITH_DAMAGED_STYLE << 1
         << QStringList{"BOX|Application Error|Unable to load style 'RUBYGRAPHITE'|OK|critical"};

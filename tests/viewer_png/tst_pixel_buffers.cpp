@@ -1,5 +1,5 @@
-#include "viewer/pixel_buffers.h"
-#include "viewer/png_decoder.h"
+#include "png/pixel_buffers.h"
+#include "png/png_decoder.h"
 
 #include "png_builder.h"
 

@@ -1,4 +1,4 @@
-#include "viewer/png_decoder.h"
+#include "png/png_decoder.h"
 
 #include "png_builder.h"
 #include "png_damage.h"

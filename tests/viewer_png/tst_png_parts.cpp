@@ -1,7 +1,7 @@
-#include "viewer/png_chunks.h"
-#include "viewer/png_decoder.h"
-#include "viewer/png_parts.h"
-#include "viewer/png_unfilter.h"
+#include "png/png_chunks.h"
+#include "png/png_decoder.h"
+#include "png/png_parts.h"
+#include "png/png_unfilter.h"
 
 #include "png_builder.h"
 #include "png_damage.h"

@@ -1,4 +1,4 @@
-#include "viewer/png_unfilter.h"
+#include "png/png_unfilter.h"
 
 #include "png_builder.h"
 

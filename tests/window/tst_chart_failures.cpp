@@ -36,7 +36,7 @@ void TestChartFailures::failureKeepsThePreviousChart()
     QFETCH(QString, letter);
     QFETCH(QString, error);
     errors.clear();
-    TForm1 window;
+    MainWindow window;
     window.show();
     auto *list = window.findChild<LetterList *>(QStringLiteral("ListBox1"));
     auto *image = window.findChild<ChartWidget *>(QStringLiteral("Image1"));
@@ -77,7 +77,7 @@ void TestChartFailures::realErrorBox()
     // Without the capture the program's own box opens: error icon, one OK button, the application title.
     Application *app = Application::instance();
     app->setErrorSink({});
-    TForm1 window;
+    MainWindow window;
     window.show();
     QString seen;
     QTimer::singleShot(0, this, [&seen] {

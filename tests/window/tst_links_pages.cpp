@@ -16,7 +16,7 @@ public:
     QStringList errors;
 
 private:
-    std::unique_ptr<TForm1> window;
+    std::unique_ptr<MainWindow> window;
     QStringList opened;
 
     template <typename T> T *child(const char *name) const { return findControl<T>(window.get(), name); }
@@ -39,7 +39,7 @@ void TestLinksPages::init()
     errors.clear();
     opened.clear();
     setUrlOpener([this](const QString &address) { opened.append(address); });
-    window = std::make_unique<TForm1>();
+    window = std::make_unique<MainWindow>();
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
 }
@@ -57,8 +57,8 @@ void TestLinksPages::links_data()
     QTest::addColumn<QString>("version");
     QTest::addColumn<QString>("address");
     const QString site = siteBase();
-    QTest::newRow("update") << QByteArray("Button2") << "" << site + "/?qq=quillory1.0.2014041";
-    QTest::newRow("online edition") << QByteArray("Label3") << "" << site + "/Data/Quillory/?qq=quillory1.0.2014041";
+    QTest::newRow("update") << QByteArray("Button2") << "" << site + "/?qq=quillory" QUILLORY_VERSION;
+    QTest::newRow("online edition") << QByteArray("Label3") << "" << site + "/Data/Quillory/?qq=quillory" QUILLORY_VERSION;
     QTest::newRow("handicrafts") << QByteArray("Label2") << "" << site + "/Links/Go.asp?ID=MjE";
     QTest::newRow("donate") << QByteArray("Button3") << "" << donationPage();
     QTest::newRow("update, another version text") << QByteArray("Button2") << "2.5.2026121" << site + "/?qq=quillory2.5.2026121";
@@ -127,7 +127,7 @@ void TestLinksPages::essayBox()
     QCOMPARE(essay->toPlainText(), QStringLiteral("abc") + shipped);
 
     // A new window (as after a restart) has the essay as shipped.
-    TForm1 fresh;
+    MainWindow fresh;
     QCOMPARE(fresh.findChild<QPlainTextEdit *>(QStringLiteral("Memo1"))->toPlainText(), shipped);
 }
 

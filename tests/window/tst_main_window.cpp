@@ -20,7 +20,7 @@ public:
     QStringList errors;
 
 private:
-    std::unique_ptr<TForm1> window;
+    std::unique_ptr<MainWindow> window;
     qint64 now = 10'000;
 
     template <typename T> T *child(const char *name) const { return findControl<T>(window.get(), name); }
@@ -62,7 +62,7 @@ private slots:
 void TestMainWindow::init()
 {
     errors.clear();
-    window = std::make_unique<TForm1>();
+    window = std::make_unique<MainWindow>();
     list()->setClock([this] { return now; });
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
@@ -76,7 +76,7 @@ void TestMainWindow::cleanup()
 
 void TestMainWindow::frame()
 {
-    QCOMPARE(window->windowTitle(), QStringLiteral("Quillory1.0.2014041"));
+    QCOMPARE(window->windowTitle(), QStringLiteral("Quillory" QUILLORY_VERSION));
     QCOMPARE(window->size(), QSize(879, 693));
     QCOMPARE(window->minimumSize(), window->maximumSize());
     const Qt::WindowFlags flags = window->windowFlags();

@@ -1,4 +1,4 @@
-#include "app/style_registry.h"
+#include "style/style_registry.h"
 #include "support/test_app.h"
 #include "ui/main_window.h"
 #include "viewer/chart_catalogue.h"
@@ -17,7 +17,7 @@ public:
     QStringList errors;
 
 private:
-    std::unique_ptr<TForm1> window;
+    std::unique_ptr<MainWindow> window;
     int listWheels = 0;
 
     template <typename T> T *child(const char *name) const { return findControl<T>(window.get(), name); }
@@ -65,7 +65,7 @@ void TestWheel::init()
 {
     errors.clear();
     listWheels = 0;
-    window = std::make_unique<TForm1>();
+    window = std::make_unique<MainWindow>();
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
     child<QWidget>("ListBox1")->findChild<QWidget *>(QStringLiteral("qt_scrollarea_viewport"))->installEventFilter(this);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/style_file.h"
+#include "style/style_file.h"
 
 #include <QIcon>
 #include <QStyle>
@@ -12,8 +12,8 @@ class QStyleOptionGroupBox;
 class QStyleOptionSlider;
 class QStyleOptionTab;
 
-// The drawing of single elements for RubyGraphiteStyle, kept apart from its dispatch and metrics.
-namespace RubyGraphitePainting {
+// The drawing of single elements for DefinitionStyle, kept apart from its dispatch and metrics.
+namespace DefinitionStylePainting {
 
 // Room left free at the end of every page tab, so the tabs stand apart like separate buttons.
 inline constexpr int TabGap = 3;
@@ -33,4 +33,4 @@ void tabPane(QPainter *p, const QStyleOption &option, const StyleLook &look);
 // Icons of the message boxes, drawn in the style's own colours.
 QIcon messageIcon(QStyle::StandardPixmap kind, const QPalette &palette, const StyleLook &look);
 
-} // namespace RubyGraphitePainting
+} // namespace DefinitionStylePainting

@@ -1,13 +1,14 @@
 #include "app/app_error.h"
 #include "app/application.h"
 #include "app/fonts.h"
-#include "app/style_registry.h"
+#include "app/product.h"
+#include "style/style_registry.h"
 #include "ui/main_window.h"
 
 int main(int argc, char *argv[])
 {
     Application app(argc, argv);
-    app.setTitle(QStringLiteral("Quillory"));
+    app.setTitle(productTitle());
     app.setWindowIcon(applicationIcon());
     installFontSubstitutes();
 
@@ -23,7 +24,7 @@ int main(int argc, char *argv[])
     if (!app.styles().apply(styleName))
         showStyleNotFound(styleName);
 
-    TForm1 window;
+    MainWindow window;
     window.show();
     app.exec();
     return 0;

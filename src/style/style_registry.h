@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/style_file.h"
+#include "style/style_file.h"
 
 #include <QList>
 #include <QString>

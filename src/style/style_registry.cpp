@@ -1,7 +1,7 @@
 #include "style_registry.h"
 
 #include "app/app_error.h"
-#include "app/ruby_graphite_style.h"
+#include "style/definition_style.h"
 
 #include <QApplication>
 #include <QDir>
@@ -50,7 +50,7 @@ bool StyleRegistry::apply(const QString &name)
     if (!style)
         return false;
     // The application owns the style from here on; the sheet goes last so it wraps this style.
-    QApplication::setStyle(new RubyGraphiteStyle(*style));
+    QApplication::setStyle(new DefinitionStyle(*style));
     QApplication::setPalette(style->palette);
     qApp->setStyleSheet(style->styleSheet);
     m_active = style->name;
@@ -63,8 +63,8 @@ bool isStyleActive()
         return false;
     // With a style sheet set, the application's style is the sheet's wrapper and ours is its child.
     QStyle *style = QApplication::style();
-    return qobject_cast<RubyGraphiteStyle *>(style) ||
-           style->findChild<RubyGraphiteStyle *>(QString(), Qt::FindDirectChildrenOnly);
+    return qobject_cast<DefinitionStyle *>(style) ||
+           style->findChild<DefinitionStyle *>(QString(), Qt::FindDirectChildrenOnly);
 }
 
 namespace {

@@ -1,23 +1,25 @@
 #pragma once
 
-#include "app/style_file.h"
+#include "style/style_file.h"
 
 #include <QProxyStyle>
 
-// The one style class of the application. It draws on Fusion's geometry and replaces the parts that
-// carry the look: buttons, page tabs drawn as buttons, scroll bars, frames, group boxes, the status bar,
+// Draws the application in the look of one style file. It keeps Fusion's geometry and replaces the parts
+// that carry the look: buttons, page tabs drawn as buttons, scroll bars, frames, group boxes, the status bar,
 // item selection, focus marks and message box icons, all in the colours of a style file.
-class RubyGraphiteStyle : public QProxyStyle {
+class DefinitionStyle : public QProxyStyle {
     Q_OBJECT
 public:
-    explicit RubyGraphiteStyle(StyleDefinition definition);
+    explicit DefinitionStyle(StyleDefinition definition);
 
     const StyleDefinition &definition() const { return m_definition; }
 
     QPalette standardPalette() const override;
     void polish(QPalette &palette) override;
     void polish(QWidget *widget) override;
+    void unpolish(QWidget *widget) override;
     using QProxyStyle::polish;
+    using QProxyStyle::unpolish;
 
     int pixelMetric(PixelMetric metric, const QStyleOption *option, const QWidget *widget) const override;
     int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,

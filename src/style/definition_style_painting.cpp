@@ -1,11 +1,11 @@
-#include "ruby_graphite_painting.h"
+#include "definition_style_painting.h"
 
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
 #include <QStyleOption>
 
-namespace RubyGraphitePainting {
+namespace DefinitionStylePainting {
 
 namespace {
 
@@ -393,4 +393,4 @@ QIcon messageIcon(QStyle::StandardPixmap kind, const QPalette &palette, const St
     return icon;
 }
 
-} // namespace RubyGraphitePainting
+} // namespace DefinitionStylePainting

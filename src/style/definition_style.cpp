@@ -1,6 +1,6 @@
-#include "ruby_graphite_style.h"
+#include "definition_style.h"
 
-#include "app/ruby_graphite_painting.h"
+#include "style/definition_style_painting.h"
 
 #include <QAbstractItemView>
 #include <QFontInfo>
@@ -11,7 +11,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 
-namespace Paint = RubyGraphitePainting;
+namespace Paint = DefinitionStylePainting;
 
 namespace {
 
@@ -34,22 +34,22 @@ bool inDocumentMode(const QWidget *widget)
 
 } // namespace
 
-RubyGraphiteStyle::RubyGraphiteStyle(StyleDefinition definition)
+DefinitionStyle::DefinitionStyle(StyleDefinition definition)
     : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))), m_definition(std::move(definition))
 {
 }
 
-QPalette RubyGraphiteStyle::standardPalette() const
+QPalette DefinitionStyle::standardPalette() const
 {
     return m_definition.palette;
 }
 
-void RubyGraphiteStyle::polish(QPalette &palette)
+void DefinitionStyle::polish(QPalette &palette)
 {
     palette = m_definition.palette;
 }
 
-void RubyGraphiteStyle::polish(QWidget *widget)
+void DefinitionStyle::polish(QWidget *widget)
 {
     QProxyStyle::polish(widget);
     if (qobject_cast<QTabBar *>(widget))
@@ -58,13 +58,23 @@ void RubyGraphiteStyle::polish(QWidget *widget)
         view->viewport()->setAttribute(Qt::WA_Hover, true);
 }
 
-int RubyGraphiteStyle::captionBand(const QStyleOption *option, const QWidget *widget) const
+// Hover is only for this style's highlights; another style taking over gets the widgets back as they were.
+void DefinitionStyle::unpolish(QWidget *widget)
+{
+    if (qobject_cast<QTabBar *>(widget))
+        widget->setAttribute(Qt::WA_Hover, false);
+    if (auto *view = qobject_cast<QAbstractItemView *>(widget))
+        view->viewport()->setAttribute(Qt::WA_Hover, false);
+    QProxyStyle::unpolish(widget);
+}
+
+int DefinitionStyle::captionBand(const QStyleOption *option, const QWidget *widget) const
 {
     // As high as the caption's characters plus a pixel above and below, the way the window is laid out.
     return widget ? QFontInfo(widget->font()).pixelSize() + 2 : option->fontMetrics.height();
 }
 
-int RubyGraphiteStyle::pixelMetric(PixelMetric metric, const QStyleOption *option,
+int DefinitionStyle::pixelMetric(PixelMetric metric, const QStyleOption *option,
                                    const QWidget *widget) const
 {
     const StyleLook &look = m_definition.look;
@@ -104,7 +114,7 @@ int RubyGraphiteStyle::pixelMetric(PixelMetric metric, const QStyleOption *optio
     return QProxyStyle::pixelMetric(metric, option, widget);
 }
 
-int RubyGraphiteStyle::styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
+int DefinitionStyle::styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
                                  QStyleHintReturn *returnData) const
 {
     switch (hint) {
@@ -127,7 +137,7 @@ int RubyGraphiteStyle::styleHint(StyleHint hint, const QStyleOption *option, con
     }
 }
 
-QSize RubyGraphiteStyle::sizeFromContents(ContentsType type, const QStyleOption *option, const QSize &size,
+QSize DefinitionStyle::sizeFromContents(ContentsType type, const QStyleOption *option, const QSize &size,
                                           const QWidget *widget) const
 {
     if (type == CT_TabBarTab) {
@@ -140,7 +150,7 @@ QSize RubyGraphiteStyle::sizeFromContents(ContentsType type, const QStyleOption 
     return QProxyStyle::sizeFromContents(type, option, size, widget);
 }
 
-QRect RubyGraphiteStyle::subElementRect(SubElement element, const QStyleOption *option,
+QRect DefinitionStyle::subElementRect(SubElement element, const QStyleOption *option,
                                         const QWidget *widget) const
 {
     switch (element) {
@@ -168,7 +178,7 @@ QRect RubyGraphiteStyle::subElementRect(SubElement element, const QStyleOption *
     return QProxyStyle::subElementRect(element, option, widget);
 }
 
-QRect RubyGraphiteStyle::subControlRect(ComplexControl control, const QStyleOptionComplex *option,
+QRect DefinitionStyle::subControlRect(ComplexControl control, const QStyleOptionComplex *option,
                                         SubControl sub, const QWidget *widget) const
 {
     if (control == CC_GroupBox && !(option->subControls & SC_GroupBoxCheckBox)) {
@@ -191,7 +201,7 @@ QRect RubyGraphiteStyle::subControlRect(ComplexControl control, const QStyleOpti
     return QProxyStyle::subControlRect(control, option, sub, widget);
 }
 
-void RubyGraphiteStyle::drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
+void DefinitionStyle::drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
                                       const QWidget *widget) const
 {
     const StyleLook &look = m_definition.look;
@@ -231,7 +241,7 @@ void RubyGraphiteStyle::drawPrimitive(PrimitiveElement element, const QStyleOpti
     QProxyStyle::drawPrimitive(element, option, painter, widget);
 }
 
-void RubyGraphiteStyle::drawControl(ControlElement element, const QStyleOption *option, QPainter *painter,
+void DefinitionStyle::drawControl(ControlElement element, const QStyleOption *option, QPainter *painter,
                                     const QWidget *widget) const
 {
     const StyleLook &look = m_definition.look;
@@ -288,7 +298,7 @@ void RubyGraphiteStyle::drawControl(ControlElement element, const QStyleOption *
     QProxyStyle::drawControl(element, option, painter, widget);
 }
 
-void RubyGraphiteStyle::drawComplexControl(ComplexControl control, const QStyleOptionComplex *option,
+void DefinitionStyle::drawComplexControl(ComplexControl control, const QStyleOptionComplex *option,
                                            QPainter *painter, const QWidget *widget) const
 {
     const StyleLook &look = m_definition.look;
@@ -312,7 +322,7 @@ void RubyGraphiteStyle::drawComplexControl(ComplexControl control, const QStyleO
     QProxyStyle::drawComplexControl(control, option, painter, widget);
 }
 
-QIcon RubyGraphiteStyle::standardIcon(StandardPixmap icon, const QStyleOption *option,
+QIcon DefinitionStyle::standardIcon(StandardPixmap icon, const QStyleOption *option,
                                       const QWidget *widget) const
 {
     switch (icon) {
