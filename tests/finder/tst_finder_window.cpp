@@ -3,8 +3,7 @@
 #include "finder/enlarged_view.h"
 #include "finder/finder.h"
 #include "finder/finder_data.h"
-#include "support/test_app.h"
-#include "ui/main_window.h"
+#include "support/window_test.h"
 #include "viewer/chart_catalogue.h"
 #include "viewer/chart_view.h"
 #include "viewer/chart_widget.h"
@@ -28,23 +27,13 @@
 #include <QWheelEvent>
 
 // The finder as a user meets it: the real window, its real charts and the tables the program carries.
-class TestFinderWindow : public QObject {
+class TestFinderWindow : public WindowTest {
     Q_OBJECT
-public:
-    QStringList errors;
-
 private:
-    std::unique_ptr<MainWindow> window;
-
-    template <typename T> T *child(const char *name) const { return findControl<T>(window.get(), name); }
-    LetterList *list() const { return child<LetterList>("ListBox1"); }
-    ChartView *view() const { return child<ChartView>("ScrollBox1"); }
-    ChartWidget *image() const { return child<ChartWidget>("Image1"); }
     QWidget *box() const { return child<QWidget>("FinderBox"); }
     QLineEdit *edit() const { return child<QLineEdit>("FinderEdit"); }
     QListWidget *matches() const { return child<QListWidget>("FinderMatches"); }
     QWidget *frame() const { return child<QWidget>("FinderPairFrame"); }
-    int offset() const { return view()->verticalScrollBar()->value(); }
     EnlargedView *enlarged() const { return window->findChild<EnlargedView *>(); }
     // QWindow::isActive() holds for a window whose owner is active, so wait on the widget that has it.
     QWidget *activeWindow() const { return QApplication::activeWindow(); }
@@ -84,7 +73,6 @@ private:
 
 private slots:
     void init();
-    void cleanup();
     void attachesOnceAndOnlyAddsItsOwnControls();
     void ctrlFOpensAndEscReturnsFocus();
     void findBoxStaysOutOfTabOrder();
@@ -107,20 +95,13 @@ private slots:
     void ctrlEnterOpensEnlargedView();
 };
 
+// Keys go to the focused widget, so every test starts in the active window with the focus on Exit.
 void TestFinderWindow::init()
 {
-    errors.clear();
-    window = std::make_unique<MainWindow>();
-    window->show();
+    openWindow();
     window->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(window.get()));
     QTRY_COMPARE(QApplication::focusWidget(), child<QWidget>("Button1"));
-}
-
-void TestFinderWindow::cleanup()
-{
-    window.reset();
-    QVERIFY2(errors.isEmpty(), qPrintable(errors.join(u'\n')));
 }
 
 void TestFinderWindow::attachesOnceAndOnlyAddsItsOwnControls()

@@ -1,6 +1,5 @@
 #include "style/style_registry.h"
-#include "support/test_app.h"
-#include "ui/main_window.h"
+#include "support/window_test.h"
 #include "viewer/chart_catalogue.h"
 #include "viewer/chart_view.h"
 #include "viewer/chart_widget.h"
@@ -72,13 +71,9 @@ bool sameBytes(const QImage &a, const QImage &b)
 // A long random session in one window: letters chosen by click, arrow key and type-ahead, mixed with
 // wheel turns over several controls and switches between the pages. After every change the chart on
 // screen must be the selected letter's chart, and the view's offset inside its range.
-class TestSoak : public QObject {
+class TestSoak : public WindowTest {
     Q_OBJECT
-public:
-    QStringList errors;
-
 private:
-    std::unique_ptr<MainWindow> window;
     QList<QImage> charts; // decoded once, index = chart number - 1
     QRandomGenerator random{20140410};
     qint64 now = 10'000;
@@ -86,10 +81,7 @@ private:
     int newLetters = 0; // ...of which chose another letter than the one selected
     int checked = 0;
 
-    template <typename T> T *child(const char *name) const { return findControl<T>(window.get(), name); }
-    LetterList *list() const { return child<LetterList>("ListBox1"); }
-    ChartView *view() const { return child<ChartView>("ScrollBox1"); }
-    ChartWidget *image() const { return child<ChartWidget>("Image1"); }
+    void prepareWindow() override { list()->setClock([this] { return now; }); }
     QTabWidget *pages() const { return child<QTabWidget>("PageControl1"); }
 
     void showChartsPage()
@@ -195,10 +187,6 @@ private slots:
         QVERIFY(styles.apply(QStringLiteral("Ruby Graphite")));
         for (int n = 1; n <= ChartCount; ++n)
             charts.append(loadChart(n));
-        window = std::make_unique<MainWindow>();
-        list()->setClock([this] { return now; });
-        window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
     }
 
     void thousandsOfChanges()
@@ -237,8 +225,6 @@ private slots:
                      qPrintable(QStringLiteral("resident memory grew by %1 kB").arg(after - before)));
         }
     }
-
-    void cleanupTestCase() { window.reset(); }
 };
 
 QUILLORY_TEST_MAIN(TestSoak)

@@ -1,7 +1,6 @@
 #include "app/fonts.h"
 #include "style/style_registry.h"
-#include "support/test_app.h"
-#include "ui/main_window.h"
+#include "support/window_test.h"
 
 #include <QGroupBox>
 #include <QLabel>
@@ -16,15 +15,9 @@
 
 // The real window drawn by the shipped style: its pages, captions, texts and the chart view. Run once at
 // 96 DPI and once at a scale factor of 2 (the same logical layout on twice the pixels).
-class TestStyleLook : public QObject {
+class TestStyleLook : public WindowTest {
     Q_OBJECT
-public:
-    QStringList errors;
-
 private:
-    std::unique_ptr<MainWindow> window;
-
-    template <typename T> T *child(const char *name) const { return findControl<T>(window.get(), name); }
     const StyleLook &look() const
     {
         return Application::instance()->styles().find(u"Ruby Graphite"_qs)->look;
@@ -43,8 +36,6 @@ private:
 
 private slots:
     void initTestCase();
-    void init();
-    void cleanup();
 
     void pagesKeepTheirClientSize();
     void pageTabsFitTheirCaptions();
@@ -61,20 +52,6 @@ void TestStyleLook::initTestCase()
     styles.registerResources();
     QVERIFY(styles.apply(u"Ruby Graphite"_qs));
     QVERIFY(isStyleActive());
-}
-
-void TestStyleLook::init()
-{
-    errors.clear();
-    window = std::make_unique<MainWindow>();
-    window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-}
-
-void TestStyleLook::cleanup()
-{
-    window.reset();
-    QVERIFY2(errors.isEmpty(), qPrintable(errors.join(u'\n')));
 }
 
 void TestStyleLook::pagesKeepTheirClientSize()

@@ -47,6 +47,7 @@ void TestChartFailures::failureKeepsThePreviousChart()
     view->verticalScrollBar()->setValue(400);
     const QImage before = image->image();
     QCOMPARE(before.size(), QSize(692, 1196));
+    QSignalSpy announced(&window, &MainWindow::chartShown);
 
     list->setCurrentRow(chartLetters().indexOf(letter));
     QCOMPARE(errors.size(), 1);
@@ -57,6 +58,8 @@ void TestChartFailures::failureKeepsThePreviousChart()
     QVERIFY(errors.first().endsWith(u'.'));
     QCOMPARE(image->image(), before);
     QCOMPARE(view->verticalScrollBar()->value(), 400);
+    QCOMPARE(announced.count(), 0);
+    QCOMPARE(window.shownChart(), 4);
 
     // The program goes on: the next letter loads as usual.
     errors.clear();

@@ -1,7 +1,6 @@
 #include "links/url_opener.h"
 #include "links/web_links.h"
-#include "support/test_app.h"
-#include "ui/main_window.h"
+#include "support/window_test.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -10,21 +9,20 @@
 #include <QTabWidget>
 
 // The link controls and the two information pages of the real window; addresses are caught at the opener.
-class TestLinksPages : public QObject {
+class TestLinksPages : public WindowTest {
     Q_OBJECT
-public:
-    QStringList errors;
-
 private:
-    std::unique_ptr<MainWindow> window;
     QStringList opened;
 
-    template <typename T> T *child(const char *name) const { return findControl<T>(window.get(), name); }
+    void prepareWindow() override
+    {
+        opened.clear();
+        setUrlOpener([this](const QString &address) { opened.append(address); });
+    }
+    void windowClosed() override { setUrlOpener({}); }
     void click(const char *name) { QTest::mouseClick(child<QWidget>(name), Qt::LeftButton); }
 
 private slots:
-    void init();
-    void cleanup();
     void links_data();
     void links();
     void everyClickOpensAgain();
@@ -33,23 +31,6 @@ private slots:
     void tabLeavesTheEssay();
     void aboutLine();
 };
-
-void TestLinksPages::init()
-{
-    errors.clear();
-    opened.clear();
-    setUrlOpener([this](const QString &address) { opened.append(address); });
-    window = std::make_unique<MainWindow>();
-    window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-}
-
-void TestLinksPages::cleanup()
-{
-    window.reset();
-    setUrlOpener({});
-    QVERIFY2(errors.isEmpty(), qPrintable(errors.join(u'\n')));
-}
 
 void TestLinksPages::links_data()
 {

@@ -1,5 +1,4 @@
-#include "support/test_app.h"
-#include "ui/main_window.h"
+#include "support/window_test.h"
 #include "viewer/chart_catalogue.h"
 #include "viewer/chart_view.h"
 #include "viewer/chart_widget.h"
@@ -14,21 +13,12 @@
 #include <QTabWidget>
 
 // Each test gets a fresh window; the clock of the letter list is the test's own.
-class TestMainWindow : public QObject {
+class TestMainWindow : public WindowTest {
     Q_OBJECT
-public:
-    QStringList errors;
-
 private:
-    std::unique_ptr<MainWindow> window;
     qint64 now = 10'000;
 
-    template <typename T> T *child(const char *name) const { return findControl<T>(window.get(), name); }
-    LetterList *list() const { return child<LetterList>("ListBox1"); }
-    ChartView *view() const { return child<ChartView>("ScrollBox1"); }
-    ChartWidget *image() const { return child<ChartWidget>("Image1"); }
-    int offset() const { return view()->verticalScrollBar()->value(); }
-    void choose(const QString &letter) const { list()->setCurrentRow(chartLetters().indexOf(letter)); }
+    void prepareWindow() override { list()->setClock([this] { return now; }); }
     void type(const QString &keys, qint64 pauseMs)
     {
         for (const QChar key : keys) {
@@ -41,8 +31,6 @@ private:
     }
 
 private slots:
-    void init();
-    void cleanup();
     void frame();
     void startsWithChartAAndNoSelection();
     void focusStartsOnExitAndEnterCloses_data();
@@ -57,22 +45,8 @@ private slots:
     void scrollBarSteps();
     void typeAhead_data();
     void typeAhead();
+    void chartShownAnnouncesTheChartOnScreen();
 };
-
-void TestMainWindow::init()
-{
-    errors.clear();
-    window = std::make_unique<MainWindow>();
-    list()->setClock([this] { return now; });
-    window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-}
-
-void TestMainWindow::cleanup()
-{
-    window.reset();
-    QVERIFY2(errors.isEmpty(), qPrintable(errors.join(u'\n')));
-}
 
 void TestMainWindow::frame()
 {
@@ -270,6 +244,33 @@ void TestMainWindow::typeAhead()
         QCOMPARE(list()->currentItem()->text(), selected);
         QCOMPARE(image()->image(), loadChart(chartLetters().indexOf(selected) + 1));
     }
+}
+
+void TestMainWindow::chartShownAnnouncesTheChartOnScreen()
+{
+    QCOMPARE(window->shownChart(), 1);
+    QList<int> announced;
+    QList<bool> onScreen;
+    connect(window.get(), &MainWindow::chartShown, this, [&](int chart) {
+        announced.append(chart);
+        onScreen.append(image()->image() == loadChart(chart));
+    });
+    choose(QStringLiteral("Z"));
+    list()->setFocus();
+    QTest::keyClick(list(), Qt::Key_Up);
+    window->selectLetter(5);
+    window->selectLetter(5); // selected already: nothing loads again
+    window->selectLetter(0); // no such chart
+    window->selectLetter(23);
+    QCOMPARE(announced, QList<int>({22, 21, 5}));
+    QCOMPARE(onScreen, QList<bool>({true, true, true}));
+    QCOMPARE(window->shownChart(), 5);
+    QCOMPARE(list()->currentItem()->text(), QStringLiteral("E"));
+
+    // A letter typed again after the pause loads its chart again, and says so.
+    now += 600;
+    QTest::keyClick(list(), 'e');
+    QCOMPARE(announced, QList<int>({22, 21, 5, 5}));
 }
 
 QUILLORY_TEST_MAIN(TestMainWindow)

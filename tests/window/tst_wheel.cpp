@@ -1,6 +1,5 @@
 #include "style/style_registry.h"
-#include "support/test_app.h"
-#include "ui/main_window.h"
+#include "support/window_test.h"
 #include "viewer/chart_catalogue.h"
 #include "viewer/chart_view.h"
 #include "viewer/letter_list.h"
@@ -11,18 +10,16 @@
 #include <QWheelEvent>
 
 // Built twice: with the shipped style applied (a notch moves 20 pixels) and without any style (10).
-class TestWheel : public QObject {
+class TestWheel : public WindowTest {
     Q_OBJECT
-public:
-    QStringList errors;
-
 private:
-    std::unique_ptr<MainWindow> window;
     int listWheels = 0;
 
-    template <typename T> T *child(const char *name) const { return findControl<T>(window.get(), name); }
-    ChartView *view() const { return child<ChartView>("ScrollBox1"); }
-    int offset() const { return view()->verticalScrollBar()->value(); }
+    void prepareWindow() override
+    {
+        listWheels = 0;
+        child<QWidget>("ListBox1")->findChild<QWidget *>(QStringLiteral("qt_scrollarea_viewport"))->installEventFilter(this);
+    }
 
     // Delivers a wheel turn as the platform does: to the window, at the centre of the named control.
     void turn(const char *over, QPoint delta, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
@@ -44,8 +41,6 @@ private:
 
 private slots:
     void initTestCase();
-    void init();
-    void cleanup();
     void notches_data();
     void notches();
     void essayPageScrollsBoth();
@@ -59,22 +54,6 @@ void TestWheel::initTestCase()
     styles.registerResources();
     const bool applied = styles.apply(QStringLiteral("Ruby Graphite"));
     QCOMPARE(applied, WHEEL_NOTCH == 20);
-}
-
-void TestWheel::init()
-{
-    errors.clear();
-    listWheels = 0;
-    window = std::make_unique<MainWindow>();
-    window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-    child<QWidget>("ListBox1")->findChild<QWidget *>(QStringLiteral("qt_scrollarea_viewport"))->installEventFilter(this);
-}
-
-void TestWheel::cleanup()
-{
-    window.reset();
-    QVERIFY2(errors.isEmpty(), qPrintable(errors.join(u'\n')));
 }
 
 void TestWheel::notches_data()
