@@ -2,7 +2,7 @@
 // same in one thread and in parts, and whenever libpng, set as strict as it goes, accepts the same file,
 // the pixels must be identical.
 #include "png_mutator.h"
-#include "reference_png.h"
+#include "support/png/reference_png.h"
 #include "png/png_decoder.h"
 
 #include <cstdio>

@@ -3,6 +3,7 @@
 #include "fuzz_support.h"
 
 #include "style/style_file.h"
+#include "support/png/zlib_stream.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -32,9 +33,9 @@ extern "C" size_t LLVMFuzzerCustomMutator(uint8_t *data, size_t size, size_t max
     const QByteArrayView file(reinterpret_cast<const char *>(data), qsizetype(size));
     const QByteArrayView header(StyleFileHeader);
     if (random() % 4 && file.startsWith(header)) {
-        const QByteArray text = inflatePrefix(file.sliced(header.size()), qsizetype(maxSize) * 8);
+        const QByteArray text = zlibInflate(file.sliced(header.size()), qsizetype(maxSize) * 8).out;
         const QByteArray packed =
-            header.toByteArray() + deflate(mutate(text, maxSize * 2), int(random() % 10));
+            header.toByteArray() + zlibCompress(mutate(text, maxSize * 2), int(random() % 10));
         if (const size_t newSize = toFuzzer(packed, data, maxSize))
             return newSize;
     }

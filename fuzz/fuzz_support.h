@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QByteArray>
-#include <QByteArrayView>
 
 #include <cstddef>
 #include <cstdint>
@@ -11,15 +10,11 @@
 extern "C" size_t LLVMFuzzerMutate(uint8_t *data, size_t size, size_t maxSize);
 
 // Helpers for the custom mutators. Both readers keep their interesting part behind a zlib stream and
-// checksums, where plain byte mutation almost never reaches, so the mutators unpack, mutate and repack.
+// checksums, where plain byte mutation almost never reaches, so the mutators unpack (with the PNG test
+// support's zlib helpers), mutate and repack.
 namespace FuzzSupport {
 
 using Random = std::minstd_rand;
-
-QByteArray deflate(QByteArrayView raw, int level);
-
-// Inflates a zlib stream as far as it goes: stops quietly at damage, at its end or at `limit` bytes.
-QByteArray inflatePrefix(QByteArrayView stream, qsizetype limit);
 
 // libFuzzer's byte mutation of `bytes`, which may grow up to `maxSize`.
 QByteArray mutate(QByteArray bytes, size_t maxSize);

@@ -3,9 +3,9 @@
 // variants of the packed style file. The whole charts and style files seed the runs as they are.
 //
 // fuzz_make_seeds CHARTS_DIR STYLE_FILE DECODER_OUT_DIR STYLE_OUT_DIR ROWS_OUT_DIR
-#include "png_builder.h"
-#include "png_damage.h"
-#include "reference_png.h"
+#include "support/png/png_builder.h"
+#include "support/png/png_damage.h"
+#include "support/png/reference_png.h"
 
 #include "style/style_file.h"
 
@@ -14,7 +14,6 @@
 #include <QRegularExpression>
 
 #include <cstdio>
-#include <zlib.h>
 
 using namespace PngBuilder;
 
@@ -107,7 +106,7 @@ bool writeChartCrops(const QString &chartsDir, const QString &out)
         if (chart.isNull())
             return false;
         QList<QByteArray> ancillary;
-        for (const Chunk &c : listChunks(png)) {
+        for (const RawChunk &c : listChunks(png)) {
             if (c.type.at(0) & 0x20)
                 ancillary.append(png.mid(c.offset, c.end() - c.offset));
         }
@@ -123,12 +122,7 @@ bool writeChartCrops(const QString &chartsDir, const QString &out)
 
 QByteArray pack(const QByteArray &text, int level)
 {
-    uLongf size = compressBound(uLong(text.size()));
-    QByteArray packed(qsizetype(size), Qt::Uninitialized);
-    compress2(reinterpret_cast<Bytef *>(packed.data()), &size,
-              reinterpret_cast<const Bytef *>(text.constData()), uLong(text.size()), level);
-    packed.resize(qsizetype(size));
-    return QByteArray(StyleFileHeader) + packed;
+    return QByteArray(StyleFileHeader) + zlibCompress(text, level);
 }
 
 bool writeStyles(const QString &styleFile, const QString &out)
@@ -137,14 +131,10 @@ bool writeStyles(const QString &styleFile, const QString &out)
     if (!file.open(QIODevice::ReadOnly))
         return false;
     const QByteArray packed = file.readAll();
-    QByteArray text;
-    text.resize(1 << 20);
-    uLongf size = uLongf(text.size());
-    const QByteArray stream = packed.mid(qsizetype(sizeof StyleFileHeader - 1));
-    if (uncompress(reinterpret_cast<Bytef *>(text.data()), &size,
-                   reinterpret_cast<const Bytef *>(stream.data()), uLong(stream.size())) != Z_OK)
+    const Inflated unpacked = zlibInflate(packed.mid(qsizetype(sizeof StyleFileHeader - 1)), 1 << 20);
+    if (!unpacked.ended)
         return false;
-    text.resize(qsizetype(size));
+    const QByteArray &text = unpacked.out;
 
     QByteArray crlf = text;
     crlf.replace("\n", "\r\n");

@@ -2,9 +2,9 @@
 
 #include "fuzz_support.h"
 
-#include <QList>
+#include "support/png/png_builder.h"
 
-#include <zlib.h>
+#include <QList>
 
 #include <algorithm>
 #include <cstring>
@@ -13,109 +13,37 @@ using namespace FuzzSupport;
 
 namespace {
 
-constexpr char signature[] = "\x89PNG\r\n\x1a\n";
-constexpr qsizetype signatureSize = 8;
 // Unpacked pixel rows kept small so that both the mutation and the run stay fast.
 constexpr qsizetype maxRawSize = 1 << 16;
 
-struct Chunk {
-    QByteArray type;
-    QByteArray body;
-};
-
-quint32 readU32(const char *p)
-{
-    const auto *u = reinterpret_cast<const unsigned char *>(p);
-    return quint32(u[0]) << 24 | quint32(u[1]) << 16 | quint32(u[2]) << 8 | quint32(u[3]);
-}
-
-void appendU32(QByteArray &out, quint32 value)
-{
-    const char bytes[4] = {char(value >> 24), char(value >> 16), char(value >> 8), char(value)};
-    out.append(bytes, 4);
-}
-
-void writeU32(char *p, quint32 value)
-{
-    p[0] = char(value >> 24);
-    p[1] = char(value >> 16);
-    p[2] = char(value >> 8);
-    p[3] = char(value);
-}
-
-quint32 crcOf(const char *typeAndBody, size_t size)
-{
-    return quint32(crc32(crc32(0, nullptr, 0), reinterpret_cast<const Bytef *>(typeAndBody), uInt(size)));
-}
-
-// The chunks that fit wholly in the file, whatever their CRC says.
-QList<Chunk> splitChunks(QByteArrayView file)
-{
-    QList<Chunk> chunks;
-    qsizetype pos = signatureSize;
-    while (file.size() - pos >= 12) {
-        const quint32 length = readU32(file.data() + pos);
-        if (quint64(length) > quint64(file.size() - pos - 12))
-            break;
-        chunks.append({QByteArray(file.data() + pos + 4, 4), QByteArray(file.data() + pos + 8, length)});
-        pos += 12 + qsizetype(length);
-    }
-    return chunks;
-}
-
-QByteArray joinChunks(const QList<Chunk> &chunks)
-{
-    QByteArray out(signature, signatureSize);
-    for (const Chunk &chunk : chunks) {
-        appendU32(out, quint32(chunk.body.size()));
-        const qsizetype start = out.size();
-        out.append(chunk.type).append(chunk.body);
-        appendU32(out, crcOf(out.constData() + start, size_t(out.size() - start)));
-    }
-    return out;
-}
+// Lists, so that chunks can be inserted, dropped and moved by index.
+using Chunks = QList<RawChunk>;
 
 // Puts a right CRC on every chunk that fits in the buffer.
 void fixCrcs(uint8_t *data, size_t size)
 {
-    auto *bytes = reinterpret_cast<char *>(data);
-    size_t pos = signatureSize;
-    while (size >= pos + 12) {
-        const quint32 length = readU32(bytes + pos);
-        if (length > size - pos - 12)
-            break;
-        writeU32(bytes + pos + 8 + length, crcOf(bytes + pos + 4, length + 4));
-        pos += 12 + length;
-    }
+    QByteArray file(reinterpret_cast<const char *>(data), qsizetype(size));
+    ::fixCrcs(file);
+    memcpy(data, file.constData(), size);
 }
 
+// Samples a pixel; a colour type PNG does not have counts as one.
 int channelsOf(int colourType)
 {
-    switch (colourType) {
-    case 0:
-        return 1;
-    case 2:
-        return 3;
-    case 4:
-        return 2;
-    case 6:
-        return 4;
-    default:
-        return 1;
-    }
+    return std::max(1, PngBuilder::channelsOf(colourType));
 }
 
-qsizetype headerIndex(const QList<Chunk> &chunks)
+qsizetype headerIndex(const Chunks &chunks)
 {
     for (qsizetype i = 0; i < chunks.size(); ++i) {
-        if (chunks[i].type == "IHDR" && chunks[i].body.size() == 13)
+        if (chunks[i].type == "IHDR" && chunks[i].data.size() == 13)
             return i;
     }
     return -1;
 }
 
 // The image data as one stream and where its chunks stood; the chunks themselves are taken out.
-QByteArray takeImageData(QList<Chunk> &chunks, qsizetype &at)
+QByteArray takeImageData(Chunks &chunks, qsizetype &at)
 {
     QByteArray stream;
     at = -1;
@@ -123,7 +51,7 @@ QByteArray takeImageData(QList<Chunk> &chunks, qsizetype &at)
         if (chunks[i].type == "IDAT") {
             if (at < 0)
                 at = i;
-            stream.append(chunks[i].body);
+            stream.append(chunks[i].data);
             chunks.removeAt(i);
         } else {
             ++i;
@@ -135,7 +63,7 @@ QByteArray takeImageData(QList<Chunk> &chunks, qsizetype &at)
 }
 
 // Splits the stream into one to four IDAT chunks at random points.
-void putImageData(QList<Chunk> &chunks, qsizetype at, const QByteArray &stream, Random &random)
+void putImageData(Chunks &chunks, qsizetype at, const QByteArray &stream, Random &random)
 {
     const int parts = 1 + int(random() % 4);
     QList<qsizetype> cuts{0};
@@ -148,14 +76,14 @@ void putImageData(QList<Chunk> &chunks, qsizetype at, const QByteArray &stream, 
 }
 
 // Pixel rows: mutate the unpacked rows, usually keep their size and valid filter bytes, repack.
-bool mutateRows(QList<Chunk> &chunks, Random &random)
+bool mutateRows(Chunks &chunks, Random &random)
 {
     qsizetype at = 0;
     const QByteArray stream = takeImageData(chunks, at);
     const qsizetype header = headerIndex(chunks);
     if (header < 0)
         return false;
-    const QByteArray raw = inflatePrefix(stream, maxRawSize);
+    const QByteArray raw = zlibInflate(stream, maxRawSize).out;
     QByteArray rows = mutate(raw.isEmpty() ? QByteArray(1, 0) : raw, size_t(maxRawSize));
     if (!raw.isEmpty() && random() % 2) {
         if (rows.size() > raw.size())
@@ -163,15 +91,15 @@ bool mutateRows(QList<Chunk> &chunks, Random &random)
         else
             rows.append(raw.size() - rows.size(), char(random()));
     }
-    const QByteArray &ihdr = chunks[header].body;
-    const quint32 width = readU32(ihdr.constData());
+    const QByteArray &ihdr = chunks[header].data;
+    const quint32 width = readU32(ihdr, 0);
     const quint64 rowBytes = quint64(width) * quint64(channelsOf(ihdr[9])) + 1;
     if (random() % 4 && rowBytes > 1 && rowBytes <= quint64(maxRawSize)) {
         for (qsizetype y = 0; y < rows.size(); y += qsizetype(rowBytes))
             rows[y] = char(quint8(rows[y]) % 5);
     }
     static constexpr int levels[] = {0, 1, 1, 6};
-    QByteArray packed = deflate(rows, levels[random() % 4]);
+    QByteArray packed = zlibCompress(rows, levels[random() % 4]);
     if (random() % 16 == 0 && !packed.isEmpty())
         packed.chop(1 + qsizetype(random() % quint32(packed.size())));
     putImageData(chunks, at, packed, random);
@@ -179,18 +107,18 @@ bool mutateRows(QList<Chunk> &chunks, Random &random)
 }
 
 // A header that fits the data: new width and colour type, the height that uses up the rows.
-bool mutateHeader(QList<Chunk> &chunks, Random &random)
+bool mutateHeader(Chunks &chunks, Random &random)
 {
     qsizetype at = 0;
     const QByteArray stream = takeImageData(chunks, at);
-    const qsizetype rawSize = inflatePrefix(stream, maxRawSize).size();
+    const qsizetype rawSize = zlibInflate(stream, maxRawSize).out.size();
     putImageData(chunks, at, stream, random);
     const qsizetype header = headerIndex(chunks);
     if (header < 0)
         return false;
 
     static constexpr int commonTypes[] = {6, 6, 2, 0};
-    QByteArray &ihdr = chunks[header].body;
+    QByteArray &ihdr = chunks[header].data;
     const int type = random() % 8 ? commonTypes[random() % 4] : int(random() % 7);
     ihdr[8] = random() % 16 ? 8 : char(1 << (random() % 5));
     ihdr[9] = char(type);
@@ -200,13 +128,13 @@ bool mutateHeader(QList<Chunk> &chunks, Random &random)
     quint32 height = quint32(std::max<qsizetype>(1, rawSize / rowBytes));
     if (random() % 8 == 0)
         height += random() % 3 - 1;
-    writeU32(ihdr.data(), width);
-    writeU32(ihdr.data() + 4, height);
+    writeU32(ihdr, 0, width);
+    writeU32(ihdr, 4, height);
     return true;
 }
 
 // Whole chunks: drop, repeat or move one, or add a colour key or an unknown chunk.
-bool mutateChunkList(QList<Chunk> &chunks, Random &random)
+bool mutateChunkList(Chunks &chunks, Random &random)
 {
     if (chunks.isEmpty())
         return false;
@@ -254,14 +182,16 @@ size_t mutatePng(uint8_t *data, size_t size, size_t maxSize, unsigned int seed)
     }
 
     const QByteArrayView file(reinterpret_cast<const char *>(data), qsizetype(size));
-    QList<Chunk> chunks;
-    if (file.startsWith(QByteArrayView(signature, signatureSize)))
-        chunks = splitChunks(file);
+    Chunks chunks;
+    if (file.startsWith(pngSignature())) {
+        const std::vector<RawChunk> found = listChunks(file);
+        chunks = Chunks(found.begin(), found.end());
+    }
     const bool changed = choice < 7   ? mutateRows(chunks, random)
                          : choice < 9 ? mutateHeader(chunks, random)
                                       : mutateChunkList(chunks, random);
     if (changed) {
-        if (const size_t newSize = toFuzzer(joinChunks(chunks), data, maxSize))
+        if (const size_t newSize = toFuzzer(writeChunks({chunks.begin(), chunks.end()}), data, maxSize))
             return newSize;
     }
     const size_t newSize = LLVMFuzzerMutate(data, size, maxSize);

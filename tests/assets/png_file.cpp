@@ -1,106 +1,33 @@
 #include "png_file.h"
 
-#include <QFile>
-#include <QtEndian>
+#include "support/png/png_builder.h"
+#include "support/png/reference_png.h"
+#include "support/png/zlib_stream.h"
 
-#include <png.h>
-#include <zlib.h>
+#include <QFile>
 
 using namespace Qt::StringLiterals;
 
 namespace {
-
-struct Inflated {
-    int result = Z_STREAM_ERROR;
-    QByteArray out;
-    uInt unused = 0; // input bytes left after the end of the stream
-};
-
-// A fresh state every time, so nothing inflated before can be referred back to; windowBits below zero
-// means raw deflate. One byte more room than expected, so output past it shows.
-Inflated inflateFresh(const QByteArray &input, int windowBits, qsizetype expected)
-{
-    Inflated r;
-    r.out.resize(expected + 1);
-    z_stream z{};
-    if (inflateInit2(&z, windowBits) != Z_OK)
-        return r;
-    z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(input.constData()));
-    z.avail_in = uInt(input.size());
-    z.next_out = reinterpret_cast<Bytef *>(r.out.data());
-    z.avail_out = uInt(r.out.size());
-    r.result = inflate(&z, Z_FINISH);
-    r.out.resize(qsizetype(z.total_out));
-    r.unused = z.avail_in;
-    inflateEnd(&z);
-    return r;
-}
 
 // Bytes of one filtered row with its filter byte; 0 if the header is not one we know.
 qsizetype rowBytes(const QByteArray &ihdr)
 {
     if (ihdr.size() != 13)
         return 0;
-    const qint64 width = qFromBigEndian<quint32>(ihdr.constData());
+    const qint64 width = readU32(ihdr, 0);
     const int depth = quint8(ihdr[8]);
-    const int channels = [type = quint8(ihdr[9])] {
-        switch (type) {
-        case 0:
-        case 3:
-            return 1;
-        case 2:
-            return 3;
-        case 4:
-            return 2;
-        case 6:
-            return 4;
-        default:
-            return 0;
-        }
-    }();
+    const int channels = PngBuilder::channelsOf(quint8(ihdr[9]));
     return 1 + qsizetype((width * channels * depth + 7) / 8);
 }
 
 } // namespace
 
-std::vector<RawChunk> readChunks(const QByteArray &file)
-{
-    static const QByteArray signature("\x89PNG\r\n\x1a\n", 8);
-    if (!file.startsWith(signature))
-        return {};
-    std::vector<RawChunk> chunks;
-    qsizetype at = 8;
-    while (at + 12 <= file.size()) {
-        const quint32 length = qFromBigEndian<quint32>(file.constData() + at);
-        if (length > quint32(file.size() - at - 12))
-            return {};
-        RawChunk chunk;
-        chunk.type = file.mid(at + 4, 4);
-        chunk.data = file.mid(at + 8, length);
-        const quint32 stored = qFromBigEndian<quint32>(file.constData() + at + 8 + length);
-        const auto *bytes = reinterpret_cast<const Bytef *>(file.constData() + at + 4);
-        chunk.crcOk = crc32(0, bytes, uInt(length + 4)) == stored;
-        chunks.push_back(chunk);
-        at += 12 + length;
-    }
-    return at == file.size() ? chunks : std::vector<RawChunk>{};
-}
-
 QImage decodeWithLibpng(const QByteArray &file, QString *error)
 {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_memory(&image, file.constData(), size_t(file.size()))) {
-        *error = QString::fromLatin1(image.message);
-        return {};
-    }
-    image.format = PNG_FORMAT_RGBA;
-    QImage out(int(image.width), int(image.height), QImage::Format_RGBA8888);
-    if (!png_image_finish_read(&image, nullptr, out.bits(), png_int_32(out.bytesPerLine()), nullptr)) {
-        *error = QString::fromLatin1(image.message);
-        return {};
-    }
-    return out;
+    ReferencePng decoded = decodeReferencePng(file);
+    *error = decoded.error;
+    return decoded.image;
 }
 
 QByteArray readAll(const QString &path)
@@ -109,36 +36,15 @@ QByteArray readAll(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-QByteArray writeChunks(const std::vector<RawChunk> &chunks)
-{
-    QByteArray out("\x89PNG\r\n\x1a\n", 8);
-    for (const RawChunk &c : chunks) {
-        char word[4];
-        qToBigEndian(quint32(c.data.size()), word);
-        out.append(word, 4);
-        const QByteArray body = c.type + c.data;
-        out += body;
-        qToBigEndian(quint32(crc32(0, reinterpret_cast<const Bytef *>(body.constData()), uInt(body.size()))),
-                     word);
-        out.append(word, 4);
-    }
-    return out;
-}
-
 QByteArray inflateImageData(const QByteArray &file)
 {
     const std::vector<RawChunk> chunks = readChunks(file);
     if (chunks.empty() || chunks[0].type != "IHDR")
         return {};
-    QByteArray stream;
-    for (const RawChunk &c : chunks) {
-        if (c.type == "IDAT")
-            stream += c.data;
-    }
-    const qsizetype expected =
-        rowBytes(chunks[0].data) * qFromBigEndian<quint32>(chunks[0].data.constData() + 4);
-    const Inflated r = inflateFresh(stream, 15, expected);
-    return r.result == Z_STREAM_END && r.out.size() == expected && r.unused == 0 ? r.out : QByteArray();
+    const qsizetype expected = rowBytes(chunks[0].data) * readU32(chunks[0].data, 4);
+    // One byte more room than expected, so output past it shows.
+    const Inflated r = zlibInflate(joinedImageData(chunks), expected + 1);
+    return r.ended && r.out.size() == expected && r.unused == 0 ? r.out : QByteArray();
 }
 
 QString checkRestartPoints(const QByteArray &file, std::vector<RestartPoint> *points)
@@ -168,12 +74,10 @@ QString checkRestartPoints(const QByteArray &file, std::vector<RestartPoint> *po
 
     const QByteArray &entries = chunks[size_t(table)].data;
     const QByteArray &stream = chunks[size_t(data)].data;
-    const quint32 height = qFromBigEndian<quint32>(ihdr.constData() + 4);
+    const quint32 height = readU32(ihdr, 4);
     if (entries.isEmpty() || entries.size() % 8 != 0)
         return u"qlRS holds %1 bytes"_s.arg(entries.size());
-    for (qsizetype at = 0; at < entries.size(); at += 8) {
-        const RestartPoint p{qFromBigEndian<quint32>(entries.constData() + at),
-                             qFromBigEndian<quint32>(entries.constData() + at + 4)};
+    for (const RestartPoint &p : restartPointsIn(entries)) {
         const RestartPoint previous = points->empty() ? RestartPoint{0, 5} : points->back();
         points->push_back(p);
         if (p.row <= previous.row || p.row >= height)
@@ -207,8 +111,8 @@ QString checkRestartPoints(const QByteArray &file, std::vector<RestartPoint> *po
             part += QByteArray("\x01\0\0\xff\xff", 5);
         const QByteArray rows =
             whole.mid(bounds[k].row * stride, (bounds[k + 1].row - bounds[k].row) * stride);
-        const Inflated r = inflateFresh(part, -15, rows.size());
-        if (r.result != Z_STREAM_END || r.out != rows || r.unused != (last ? 4u : 0u))
+        const Inflated r = zlibInflate(part, rows.size() + 1, -15);
+        if (!r.ended || r.out != rows || r.unused != (last ? 4 : 0))
             return u"the part from offset %1 (rows %2 to %3) does not inflate alone to its rows"_s
                 .arg(bounds[k].offset)
                 .arg(bounds[k].row)

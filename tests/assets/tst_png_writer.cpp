@@ -1,11 +1,10 @@
 #include "png_file.h"
 #include "png_writer.h"
 
+#include "support/png/zlib_stream.h"
+
 #include <QRandomGenerator>
 #include <QTest>
-#include <QtEndian>
-
-#include <zlib.h>
 
 #include <algorithm>
 
@@ -57,36 +56,14 @@ qsizetype stride(const QImage &image)
 // The file with its image data deflated anew from `filtered`, with `flush` at each given row, and a
 // qlRS table to match.
 QByteArray restream(const QByteArray &file, const QImage &image, const QByteArray &filtered,
-                    const QList<quint32> &rows, int flush)
+                    const QList<quint32> &rows, Flush flush)
 {
-    z_stream z{};
-    if (deflateInit(&z, 9) != Z_OK)
-        return {};
-    QByteArray stream(qsizetype(deflateBound(&z, uLong(filtered.size()))) + 64 * (rows.size() + 1), 0);
-    z.next_out = reinterpret_cast<Bytef *>(stream.data());
-    z.avail_out = uInt(stream.size());
-    QByteArray table;
-    qsizetype start = 0;
-    for (qsizetype k = 0; k <= rows.size(); ++k) {
-        const bool last = k == rows.size();
-        const qsizetype end = last ? filtered.size() : rows[k] * stride(image);
-        z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(filtered.constData() + start));
-        z.avail_in = uInt(end - start);
-        deflate(&z, last ? Z_FINISH : flush);
-        if (!last) {
-            char entry[8];
-            qToBigEndian(rows[k], entry);
-            qToBigEndian(quint32(z.total_out), entry + 4);
-            table.append(entry, 8);
-        }
-        start = end;
-    }
-    stream.resize(qsizetype(z.total_out));
-    deflateEnd(&z);
+    std::vector<RestartPoint> points;
+    const QByteArray stream = zlibCompressWithRestarts(filtered, stride(image), rows, &points, 9, flush);
     std::vector<RawChunk> chunks = readChunks(file);
     for (RawChunk &c : chunks) {
         if (c.type == "qlRS")
-            c.data = table;
+            c.data = restartTable(points);
         else if (c.type == "IDAT")
             c.data = stream;
     }
@@ -244,7 +221,7 @@ void TestPngWriter::checkerFindsFaults()
     QByteArray file;
     switch (Fault(fault)) {
     case None:
-        file = restream(good, image, inflateImageData(good), rows, Z_FULL_FLUSH);
+        file = restream(good, image, inflateImageData(good), rows, Flush::Full);
         break;
     case TableCut:
         table.chop(1);
@@ -256,10 +233,10 @@ void TestPngWriter::checkerFindsFaults()
         table = table.mid(8, 8) + table.left(8) + table.mid(16);
         break;
     case RowAtHeight:
-        qToBigEndian(quint32(image.height()), table.data() + 16);
+        writeU32(table, 16, quint32(image.height()));
         break;
     case OffsetLate:
-        qToBigEndian(qFromBigEndian<quint32>(table.constData() + 4) + 1, table.data() + 4);
+        writeU32(table, 4, readU32(table, 4) + 1);
         break;
     case TableAfterData: {
         const auto at = find("qlRS");
@@ -274,10 +251,10 @@ void TestPngWriter::checkerFindsFaults()
         break;
     }
     case SyncFlush:
-        file = restream(good, image, inflateImageData(good), rows, Z_SYNC_FLUSH);
+        file = restream(good, image, inflateImageData(good), rows, Flush::Sync);
         break;
     case UpAtPoints:
-        file = restream(good, image, inflateImageData(encode(image, 0)), rows, Z_FULL_FLUSH);
+        file = restream(good, image, inflateImageData(encode(image, 0)), rows, Flush::Full);
         break;
     }
     if (file.isEmpty())

@@ -1,7 +1,7 @@
 #include "png/pixel_buffers.h"
 #include "png/png_decoder.h"
 
-#include "png_builder.h"
+#include "support/png/png_builder.h"
 
 #include <QTest>
 
@@ -168,11 +168,11 @@ void TestPixelBuffers::decodedImageGivesItsMemoryBack()
 void TestPixelBuffers::failedDecodeGivesItsMemoryBack()
 {
     QByteArray file = largeFixture();
-    const Chunk idat = listChunks(file).at(1);
+    const RawChunk idat = listChunks(file).at(1);
     QCOMPARE(idat.type, QByteArray("IDAT"));
     // A wrong Adler-32 fails only after every pixel was inflated into the block.
     file[idat.end() - 5] = char(file[idat.end() - 5] ^ 1);
-    fixCrc(file, idat);
+    fixCrc(file, idat.offset);
 
     const PngResult result = decodePng(file);
     QVERIFY(!result);

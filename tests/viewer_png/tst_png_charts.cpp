@@ -1,8 +1,8 @@
 #include "png/png_decoder.h"
 
-#include "png_builder.h"
-#include "png_damage.h"
-#include "reference_png.h"
+#include "support/png/png_builder.h"
+#include "support/png/png_damage.h"
+#include "support/png/reference_png.h"
 
 #include <QFile>
 #include <QTest>
@@ -75,7 +75,7 @@ void TestPngCharts::damagedChartsRefused_data()
     // first, the one with the most pixels and the one with the fewest.
     const auto pixels = [this](int n) {
         const QByteArray &file = m_charts.at(n - 1);
-        return qint64(PngBuilder::readU32(file, 16)) * PngBuilder::readU32(file, 20);
+        return qint64(readU32(file, 16)) * readU32(file, 20);
     };
     int largest = 1;
     int smallest = 1;

@@ -1,8 +1,8 @@
 #include "png/png_decoder.h"
 
-#include "png_builder.h"
-#include "png_damage.h"
-#include "reference_png.h"
+#include "support/png/png_builder.h"
+#include "support/png/png_damage.h"
+#include "support/png/reference_png.h"
 
 #include <QTest>
 
@@ -122,7 +122,7 @@ void TestPngDecoder::imageDataSplitAnyWay_data()
     QTest::newRow("7 bytes an IDAT") << encodeRaw(21, 6, 6, raw, 7) << pixels;
 
     QByteArray withEmpty = encodeRaw(21, 6, 6, raw, 50);
-    const Chunk first = listChunks(withEmpty).at(1);
+    const RawChunk first = listChunks(withEmpty).at(1);
     withEmpty.insert(first.end(), chunk("IDAT", {}));
     withEmpty.insert(first.offset, chunk("IDAT", {}));
     QTest::newRow("empty IDAT chunks among them") << withEmpty << pixels;
@@ -260,7 +260,7 @@ void TestPngDecoder::checksChunkPlacement_data()
     const Pixels rgba = randomPixels(5, 4, 6, 23);
     const QByteArray palette = chunk("PLTE", QByteArray(9, '\x11'));
     const auto afterImageData = [](QByteArray file, const QByteArray &extra) {
-        file.insert(listChunks(file).constLast().offset, extra);
+        file.insert(listChunks(file).back().offset, extra);
         return file;
     };
 

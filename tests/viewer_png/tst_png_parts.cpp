@@ -3,9 +3,9 @@
 #include "png/png_parts.h"
 #include "png/png_unfilter.h"
 
-#include "png_builder.h"
-#include "png_damage.h"
-#include "reference_png.h"
+#include "support/png/png_builder.h"
+#include "support/png/png_damage.h"
+#include "support/png/reference_png.h"
 
 #include <QFile>
 #include <QTest>
@@ -51,23 +51,23 @@ PartsResult decodeInParts(const QByteArray &file, int threads)
 }
 
 // Rewrites the qlRS chunk of a file (its CRC made right again).
-QByteArray withRestarts(const QByteArray &file, const QList<Restart> &restarts)
+QByteArray withRestarts(const QByteArray &file, const std::vector<RestartPoint> &restarts)
 {
-    for (const Chunk &c : listChunks(file)) {
+    for (const RawChunk &c : listChunks(file)) {
         if (c.type == "qlRS")
             return file.left(c.offset) + restartChunk(restarts) + file.mid(c.end());
     }
     return {};
 }
 
-QList<Restart> restartsOf(const QByteArray &file)
+std::vector<RestartPoint> restartsOf(const QByteArray &file)
 {
-    QList<Restart> restarts;
-    for (const Chunk &c : listChunks(file)) {
-        if (c.type != "qlRS")
-            continue;
-        for (quint32 i = 0; i < c.length; i += 8)
-            restarts.append({readU32(file, c.dataOffset() + i), readU32(file, c.dataOffset() + i + 4)});
+    std::vector<RestartPoint> restarts;
+    for (const RawChunk &c : listChunks(file)) {
+        if (c.type == "qlRS") {
+            const std::vector<RestartPoint> listed = restartPointsIn(c.data);
+            restarts.insert(restarts.end(), listed.begin(), listed.end());
+        }
     }
     return restarts;
 }
@@ -166,18 +166,18 @@ void TestPngParts::unusablePartsFallBack_data()
     QTest::addColumn<int>("threads");
 
     const QByteArray base = baseFile();
-    const QList<Restart> restarts = restartsOf(base);
-    QCOMPARE(restarts.size(), 4);
+    const std::vector<RestartPoint> restarts = restartsOf(base);
+    QCOMPARE(restarts.size(), size_t(4));
     // Every entry moved alike, so whichever the decoder picks is wrong.
     const auto changed = [&](qint64 rowBy, qint64 offsetBy) {
-        QList<Restart> list = restarts;
-        for (Restart &r : list) {
+        std::vector<RestartPoint> list = restarts;
+        for (RestartPoint &r : list) {
             r.row = quint32(r.row + rowBy);
             r.offset = quint32(r.offset + offsetBy);
         }
         return withRestarts(base, list);
     };
-    const qsizetype streamSize = listChunks(base).at(2).length;
+    const qsizetype streamSize = listChunks(base).at(2).length();
 
     QTest::newRow("one thread") << base << 1;
     QTest::newRow("offset a byte late") << changed(0, 1) << 4;
@@ -201,18 +201,18 @@ void TestPngParts::unusablePartsFallBack_data()
     QTest::newRow("row past the image") << withRestarts(base, {{40, restarts[0].offset}}) << 4;
     QTest::newRow("offset inside the zlib header") << withRestarts(base, {{8, 2}}) << 4;
 
-    const Chunk list = listChunks(base).at(1);
+    const RawChunk list = listChunks(base).at(1);
     QCOMPARE(list.type, QByteArray("qlRS"));
     const QByteArray listChunk = base.mid(list.offset, list.end() - list.offset);
     QTest::newRow("empty list") << withRestarts(base, {}) << 4;
     QByteArray odd = base;
     odd.remove(list.dataOffset() + 8, 1);
-    writeU32(odd, list.offset, list.length - 1);
-    fixCrc(odd, {list.offset, list.length - 1, "qlRS"});
+    writeU32(odd, list.offset, list.length() - 1);
+    fixCrc(odd, list.offset);
     QTest::newRow("length not a multiple of eight") << odd << 4;
     QTest::newRow("listed twice")
         << base.left(list.end()) + listChunk + base.mid(list.end()) << 4;
-    const Chunk iend = listChunks(base).last();
+    const RawChunk iend = listChunks(base).back();
     QTest::newRow("listed after the image data")
         << base.left(list.offset) + base.mid(list.end(), iend.offset - list.end()) + listChunk +
                base.mid(iend.offset)
@@ -258,13 +258,13 @@ void TestPngParts::damageGivesTheSameError()
 void TestPngParts::everyChangedByteDecodesAsInOneThread()
 {
     const QByteArray base = encodeWithRestarts(randomPixels(9, 12, 6, 21, true), {1, 2, 0}, {3, 6, 9});
-    const Chunk idat = listChunks(base).at(2);
+    const RawChunk idat = listChunks(base).at(2);
     QCOMPARE(idat.type, QByteArray("IDAT"));
     for (qsizetype at = idat.dataOffset(); at < idat.end() - 4; ++at) {
         for (const char mask : {'\x01', '\x10', '\x80', '\xff'}) {
             QByteArray file = base;
             file[at] = char(file[at] ^ mask);
-            fixCrc(file, idat);
+            fixCrc(file, idat.offset);
             const PngResult plain = decodePng(file, 1);
             const PngResult parts = decodePng(file, 4);
             const QByteArray where = QStringLiteral("byte %1 ^ %2").arg(at).arg(int(uchar(mask))).toUtf8();

@@ -1,6 +1,6 @@
 #include "png/png_unfilter.h"
 
-#include "png_builder.h"
+#include "support/png/png_builder.h"
 
 #include <QRandomGenerator>
 #include <QRgb>

@@ -11,11 +11,11 @@ namespace {
 const QString truncated = u"Truncated PNG data"_s;
 const QByteArray textBody("Comment\0damaged", 15);
 
-Chunk find(const QByteArray &png, const char *type, bool last = false)
+RawChunk find(const QByteArray &png, const char *type, bool last = false)
 {
-    Chunk found;
-    for (const Chunk &c : listChunks(png)) {
-        if (c.type == type && (last || found.type.isEmpty()) && (c.length > 0 || found.type.isEmpty()))
+    RawChunk found;
+    for (const RawChunk &c : listChunks(png)) {
+        if (c.type == type && (last || found.type.isEmpty()) && (c.length() > 0 || found.type.isEmpty()))
             found = c;
     }
     return found;
@@ -36,7 +36,7 @@ QByteArray brokenCrc(QByteArray chunk)
 
 Damaged flipCrcOf(const QByteArray &png, const char *type)
 {
-    const Chunk c = find(png, type);
+    const RawChunk c = find(png, type);
     QByteArray out = png;
     out[c.end() - 1] = char(out.at(c.end() - 1) ^ 0x80);
     return {out, u"CRC error in chunk %1"_s.arg(QLatin1StringView(type))};
@@ -46,19 +46,14 @@ Damaged flipCrcOf(const QByteArray &png, const char *type)
 // ones were.
 QByteArray imageData(const QByteArray &png)
 {
-    QByteArray stream;
-    for (const Chunk &c : listChunks(png)) {
-        if (c.type == "IDAT")
-            stream += png.mid(c.dataOffset(), c.length);
-    }
-    return stream;
+    return joinedImageData(listChunks(png));
 }
 
 QByteArray withImageData(const QByteArray &png, const QList<QByteArray> &idatChunks)
 {
     QByteArray out = png.left(8);
     bool placed = false;
-    for (const Chunk &c : listChunks(png)) {
+    for (const RawChunk &c : listChunks(png)) {
         if (c.type != "IDAT") {
             out += png.mid(c.offset, c.end() - c.offset);
         } else if (!placed) {
@@ -72,11 +67,13 @@ QByteArray withImageData(const QByteArray &png, const QList<QByteArray> &idatChu
 
 QByteArray rawRows(const QByteArray &png)
 {
-    const Chunk header = find(png, "IHDR");
+    const RawChunk header = find(png, "IHDR");
     const quint32 width = readU32(png, header.dataOffset());
     const quint32 height = readU32(png, header.dataOffset() + 4);
     const int channels = channelsOf(png.at(header.dataOffset() + 9));
-    return zlibInflate(imageData(png), qsizetype(height) * (qsizetype(width) * channels + 1));
+    const qsizetype size = qsizetype(height) * (qsizetype(width) * channels + 1);
+    const Inflated raw = zlibInflate(imageData(png), size);
+    return raw.ended && raw.out.size() == size ? raw.out : QByteArray();
 }
 
 Damaged withRawRows(const QByteArray &png, const QByteArray &raw, const QString &expected)
@@ -92,13 +89,13 @@ Damaged withStream(const QByteArray &png, const QByteArray &stream, const QStrin
 // Sets one IHDR byte field (or a 32-bit field when `wide`) and fixes its CRC.
 QByteArray withHeaderField(const QByteArray &png, int at, quint32 value, bool wide)
 {
-    const Chunk header = find(png, "IHDR");
+    const RawChunk header = find(png, "IHDR");
     QByteArray out = png;
     if (wide)
         writeU32(out, header.dataOffset() + at, value);
     else
         out[header.dataOffset() + at] = char(value);
-    fixCrc(out, header);
+    fixCrc(out, header.offset);
     return out;
 }
 
@@ -109,18 +106,18 @@ quint32 headerU32(const QByteArray &png, int at)
 
 Damaged editFirstImageData(const QByteArray &png, qsizetype at, char (*edit)(char), const QString &expected)
 {
-    const Chunk c = find(png, "IDAT");
+    const RawChunk c = find(png, "IDAT");
     QByteArray out = png;
     out[c.dataOffset() + at] = edit(out.at(c.dataOffset() + at));
-    fixCrc(out, c);
+    fixCrc(out, c.offset);
     return {out, expected};
 }
 
 // The first existing ancillary chunk that is private, or else any ancillary chunk.
-Chunk existingAncillary(const QByteArray &png)
+RawChunk existingAncillary(const QByteArray &png)
 {
-    Chunk any;
-    for (const Chunk &c : listChunks(png)) {
+    RawChunk any;
+    for (const RawChunk &c : listChunks(png)) {
         if ((c.type.at(0) & 0x20) && (c.type.at(1) & 0x20))
             return c;
         if ((c.type.at(0) & 0x20) && any.type.isEmpty())
@@ -158,8 +155,8 @@ const QList<Kind> &kinds()
          false},
         {"cut in first IDAT",
          [](const QByteArray &png) {
-             const Chunk c = find(png, "IDAT");
-             return Damaged{png.left(c.dataOffset() + c.length / 2), truncated};
+             const RawChunk c = find(png, "IDAT");
+             return Damaged{png.left(c.dataOffset() + c.length() / 2), truncated};
          },
          false},
         {"cut in last IDAT's CRC",
@@ -180,24 +177,24 @@ const QList<Kind> &kinds()
         {"CRC of IHDR", [](const QByteArray &png) { return flipCrcOf(png, "IHDR"); }, false},
         {"CRC of first IDAT",
          [](const QByteArray &png) {
-             const Chunk c = find(png, "IDAT");
+             const RawChunk c = find(png, "IDAT");
              QByteArray out = png;
-             out[c.dataOffset() + c.length / 2] = char(out.at(c.dataOffset() + c.length / 2) ^ 0x10);
+             out[c.dataOffset() + c.length() / 2] = char(out.at(c.dataOffset() + c.length() / 2) ^ 0x10);
              return Damaged{out, u"CRC error in chunk IDAT"_s};
          },
          false},
         {"CRC of last IDAT",
          [](const QByteArray &png) {
-             const Chunk c = find(png, "IDAT", true);
+             const RawChunk c = find(png, "IDAT", true);
              QByteArray out = png;
-             out[c.dataOffset() + c.length - 1] = char(out.at(c.dataOffset() + c.length - 1) ^ 0x01);
+             out[c.dataOffset() + c.length() - 1] = char(out.at(c.dataOffset() + c.length() - 1) ^ 0x01);
              return Damaged{out, u"CRC error in chunk IDAT"_s};
          },
          false},
         {"CRC of IEND", [](const QByteArray &png) { return flipCrcOf(png, "IEND"); }, false},
         {"CRC of an existing ancillary chunk",
          [](const QByteArray &png) {
-             const Chunk c = existingAncillary(png);
+             const RawChunk c = existingAncillary(png);
              if (c.type.isEmpty())
                  return Damaged{{}, {}, false};
              QByteArray out = png;
@@ -237,10 +234,10 @@ const QList<Kind> &kinds()
          false},
         {"chunk type not letters",
          [](const QByteArray &png) {
-             const Chunk c = find(png, "IDAT");
+             const RawChunk c = find(png, "IDAT");
              QByteArray out = png;
              out[c.offset + 5] = '1';
-             fixCrc(out, c);
+             fixCrc(out, c.offset);
              return Damaged{out, u"Invalid chunk type"_s};
          },
          false},
@@ -258,7 +255,7 @@ const QList<Kind> &kinds()
          false},
         {"second IHDR",
          [](const QByteArray &png) {
-             const Chunk c = find(png, "IHDR");
+             const RawChunk c = find(png, "IHDR");
              return Damaged{insertAt(png, c.end(), png.mid(c.offset, c.end() - c.offset)),
                             u"Duplicate IHDR chunk"_s};
          },
@@ -336,13 +333,13 @@ const QList<Kind> &kinds()
          false},
         {"zlib preset dictionary",
          [](const QByteArray &png) {
-             const Chunk c = find(png, "IDAT");
+             const RawChunk c = find(png, "IDAT");
              QByteArray out = png;
              const int cmf = quint8(out.at(c.dataOffset()));
              int flg = (quint8(out.at(c.dataOffset() + 1)) & 0xc0) | 0x20;
              flg += 31 - (cmf * 256 + flg) % 31;
              out[c.dataOffset() + 1] = char(flg);
-             fixCrc(out, c);
+             fixCrc(out, c.offset);
              return Damaged{out, u"Invalid zlib header in image data"_s};
          },
          false},

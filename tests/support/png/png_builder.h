@@ -1,5 +1,8 @@
 #pragma once
 
+#include "png_bytes.h"
+#include "zlib_stream.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QList>
@@ -15,29 +18,16 @@ struct Pixels {
     QByteArray samples;
 };
 
+// Samples a pixel of a colour type; 0 for a type PNG does not have.
 int channelsOf(int colourType);
 // Random samples from a fixed seed; `opaque` forces alpha 255.
 Pixels randomPixels(quint32 width, quint32 height, int colourType, quint32 seed, bool opaque = false);
 
-QByteArray signature();
-QByteArray chunk(QByteArrayView type, QByteArrayView body);
 QByteArray headerBody(quint32 width, quint32 height, int bitDepth, int colourType, int interlace = 0);
 
 // Applies the PNG row filters (row y gets filters[y % filters.size()]) and puts the filter byte first.
 QByteArray filterRows(const Pixels &pixels, const QList<int> &filters);
-QByteArray zlibCompress(QByteArrayView raw);
-QByteArray zlibInflate(QByteArrayView stream, qsizetype size);
-
-// A point where the compressed data starts afresh, as our private qlRS chunk lists it.
-struct Restart {
-    quint32 row = 0;
-    quint32 offset = 0; // into the zlib stream
-};
-// A zlib stream of the raw rows (each `rawLine` bytes) with a full flush before each of `rows`;
-// `restarts` gets where each flush ended.
-QByteArray zlibCompressWithRestarts(QByteArrayView raw, qsizetype rawLine, const QList<quint32> &rows,
-                                    QList<Restart> *restarts);
-QByteArray restartChunk(const QList<Restart> &restarts);
+QByteArray restartChunk(const std::vector<RestartPoint> &points);
 // A whole file with restart points at `rows`, its qlRS chunk right before the image data.
 QByteArray encodeWithRestarts(const Pixels &pixels, const QList<int> &filters, const QList<quint32> &rows,
                               int idatSize = 0);
@@ -54,19 +44,5 @@ QByteArray encodeWithHeader(const QByteArray &header, QByteArrayView raw, int id
                             const QList<QByteArray> &before = {});
 // Raw rows of an 8-bit image in Adam7 order, every row unfiltered.
 QByteArray interlacedRows(const Pixels &pixels);
-
-struct Chunk {
-    qsizetype offset = 0; // of the length field
-    quint32 length = 0;
-    QByteArray type;
-    qsizetype dataOffset() const { return offset + 8; }
-    qsizetype end() const { return offset + 12 + length; }
-};
-
-// The chunks of a well-formed file, up to and including IEND.
-QList<Chunk> listChunks(QByteArrayView file);
-void fixCrc(QByteArray &file, const Chunk &chunk);
-quint32 readU32(QByteArrayView bytes, qsizetype at);
-void writeU32(QByteArray &bytes, qsizetype at, quint32 value);
 
 } // namespace PngBuilder
