@@ -34,7 +34,7 @@ bool isOneCharacter(const QString &text)
 CharacterIndex::CharacterIndex(const QByteArray &indexTable, const QByteArray &readingsTable)
 {
     const QString indexName = QStringLiteral("index.tsv");
-    const QList<QStringList> indexRows = rows(indexTable, indexName, 12);
+    const QList<QStringList> indexRows = rows(indexTable, indexName, 13);
     for (qsizetype i = 0; i < indexRows.size(); ++i) {
         const QStringList &f = indexRows[i];
         int n[10];
@@ -48,7 +48,9 @@ CharacterIndex::CharacterIndex(const QByteArray &indexTable, const QByteArray &r
                                    .arg(f[c + 2]));
         }
         const int previousChart = m_entries.empty() ? 1 : m_entries.back().chart;
-        if (!isOneCharacter(f[0]) || n[0] < previousChart || n[0] > 22 || m_byCharacter.contains(f[0]))
+        if (!isOneCharacter(f[0]) || n[0] < previousChart || n[0] > 22 || m_byCharacter.contains(f[0]) ||
+            n[9] < 0 || n[9] > 2 || (!f[12].isEmpty() && !isOneCharacter(f[12])) ||
+            (n[9] == 2 && f[12].isEmpty()))
             throw AppError(
                 QStringLiteral("%1, row %2: bad entry for \"%3\"").arg(indexName).arg(i + 1).arg(f[0]));
         CharacterEntry e;
@@ -57,7 +59,9 @@ CharacterIndex::CharacterIndex(const QByteArray &indexTable, const QByteArray &r
         e.chart = n[0];
         e.print = QRect(n[1], n[2], n[3], n[4]);
         e.cursive = QRect(n[5], n[6], n[7], n[8]);
-        e.fallback = n[9] != 0;
+        e.fallback = n[9] == 1;
+        e.substitute = n[9] == 2;
+        e.cursiveForm = f[12];
         m_byCharacter.insert(e.character, int(m_entries.size()));
         m_entries.push_back(std::move(e));
     }

@@ -18,7 +18,14 @@ struct CharacterEntry {
     int chart = 0; // 1 to 22
     QRect print;   // ink bounds in chart pixels
     QRect cursive;
-    bool fallback = false; // the cursive font lacks it; the chart shows a regular-script stand-in
+    // The chart shows a regular-script stand-in: the cursive font lacks the character, or its glyph
+    // shows a form that does not suit it (cursiveForm then names that form).
+    bool fallback = false;
+    // The chart shows the font's glyph of cursiveForm, the form the main sense needs, not the glyph the
+    // font has for the character itself.
+    bool substitute = false;
+    QString
+        cursiveForm; // the form the cursive glyph shows (a traditional one, or the character); may be empty
 
     QRect pair() const { return print.united(cursive); }
 };

@@ -160,7 +160,9 @@ void EnlargedView::showEntry(int entry)
         return;
     m_entry = entry;
     const CharacterEntry &e = index->at(entry);
-    m_glyph->setOutline(e.fallback ? QPainterPath() : cursiveOutline(e.character), tr("无草书字形"));
+    // A substitute cell shows the glyph of the form the character's main sense needs; so does this view.
+    const QString drawn = e.substitute ? e.cursiveForm : e.character;
+    m_glyph->setOutline(e.fallback ? QPainterPath() : cursiveOutline(drawn), tr("无草书字形"));
     const bool hasForm = !m_glyph->outline().isEmpty();
     m_print->setText(e.character);
     m_reading->setText(e.readings.join(QStringLiteral("  ")));
@@ -171,9 +173,17 @@ void EnlargedView::showEntry(int entry)
         return i;
     }();
     m_place->setText(tr("图表 %1 · 第 %2 字").arg(chartLetters().value(e.chart - 1)).arg(entry - first + 1));
-    m_note->setText(hasForm
-                        ? (e.traditional.isEmpty() ? QString() : tr("繁体：%1").arg(e.traditional.join(u' ')))
-                        : tr("草书字库中没有“%1”的字形；图表里以灰色楷体代替。").arg(e.character));
+    QStringList note;
+    if (hasForm && !e.traditional.isEmpty())
+        note << tr("繁体：%1").arg(e.traditional.join(u' '));
+    if (hasForm && !e.cursiveForm.isEmpty() && e.cursiveForm != e.character)
+        note << (e.substitute ? tr("草书取“%1”字的写法") : tr("草书写作“%1”")).arg(e.cursiveForm);
+    if (!hasForm && e.fallback && !e.cursiveForm.isEmpty())
+        note
+            << tr("草书字库中的“%1”写作“%2”，不宜用；图表里以灰色楷体代替。").arg(e.character, e.cursiveForm);
+    else if (!hasForm)
+        note << tr("草书字库中没有“%1”的字形；图表里以灰色楷体代替。").arg(e.character);
+    m_note->setText(note.join(u'\n'));
     m_copy->setEnabled(hasForm);
     m_save->setEnabled(hasForm);
     m_whiteGround->setEnabled(hasForm);

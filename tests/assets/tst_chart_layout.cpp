@@ -23,28 +23,44 @@ void TestChartLayout::fits_data()
 {
     QTest::addColumn<QList<int>>("groups");
     QTest::addColumn<QSize>("size");
+    QTest::addColumn<bool>("legend");
     QTest::addColumn<int>("rows");
     QTest::addColumn<bool>("fullSize");
+    QTest::addColumn<bool>("stacked");
 
-    QTest::newRow("smallest chart, E") << QList<int>{23} << QSize(682, 154) << 3 << false;
-    QTest::newRow("largest chart, Z") << QList<int>{291} << QSize(692, 2015) << 30 << true;
-    QTest::newRow("tightest full-size chart, P") << QList<int>{111} << QSize(691, 702) << 12 << true;
-    QTest::newRow("N with the O group") << QList<int>{74, 7} << QSize(689, 563) << 9 << true;
-    QTest::newRow("row exactly full with heading") << QList<int>{9} << QSize(690, 80) << 1 << true;
-    QTest::newRow("one more wraps") << QList<int>{10} << QSize(690, 140) << 2 << true;
-    QTest::newRow("few characters, tall chart") << QList<int>{3} << QSize(690, 900) << 1 << true;
+    QTest::newRow("smallest chart, E, stacked")
+        << QList<int>{23} << QSize(682, 154) << false << 2 << true << true;
+    QTest::newRow("too low to stack, shrunk")
+        << QList<int>{23} << QSize(682, 150) << false << 3 << false << false;
+    QTest::newRow("a second group stacks too")
+        << QList<int>{11, 5} << QSize(682, 154) << false << 2 << true << true;
+    QTest::newRow("largest chart, Z, with legend")
+        << QList<int>{294} << QSize(692, 2015) << true << 30 << true << false;
+    QTest::newRow("tightest full-size chart, M, with legend")
+        << QList<int>{146} << QSize(689, 902) << true << 15 << true << false;
+    QTest::newRow("N with the O group")
+        << QList<int>{73, 7} << QSize(689, 563) << false << 9 << true << false;
+    QTest::newRow("row exactly full with heading")
+        << QList<int>{9} << QSize(690, 80) << false << 1 << true << false;
+    QTest::newRow("one more wraps") << QList<int>{10} << QSize(690, 140) << false << 2 << true << false;
+    QTest::newRow("few characters, tall chart")
+        << QList<int>{3} << QSize(690, 900) << false << 1 << true << false;
 }
 
 void TestChartLayout::fits()
 {
     QFETCH(QList<int>, groups);
     QFETCH(QSize, size);
+    QFETCH(bool, legend);
     QFETCH(int, rows);
     QFETCH(bool, fullSize);
+    QFETCH(bool, stacked);
 
     const LayoutStyle style;
-    const ChartLayout layout = layoutChart(std::vector<int>(groups.begin(), groups.end()), size, style);
+    const ChartLayout layout =
+        layoutChart(std::vector<int>(groups.begin(), groups.end()), size, style, legend);
     QCOMPARE(layout.rows, rows);
+    QCOMPARE(layout.stacked, stacked);
     QCOMPARE(layout.headings.size(), size_t(groups.size()));
     QCOMPARE(layout.pairs.size(), size_t(std::accumulate(groups.begin(), groups.end(), 0)));
     QCOMPARE(layout.scale == 1.0, fullSize);
@@ -52,6 +68,18 @@ void TestChartLayout::fits()
     if (fullSize) {
         QCOMPARE(layout.cursiveFontPx, style.cursiveFontPx);
         QCOMPARE(layout.printFontPx, style.printFontPx);
+        // Every full-size chart's cursive boxes are alike, stacked or not.
+        for (const PairBoxes &p : layout.pairs)
+            QCOMPARE(p.cursive.size(), QSize(style.cellWidth - style.printBox - style.gap, style.cellHeight));
+    }
+    for (const PairBoxes &p : layout.pairs) {
+        if (stacked)
+            QVERIFY2(p.print.bottom() < p.cursive.top() && p.print.left() > p.cursive.left() &&
+                         p.print.right() < p.cursive.right(),
+                     "the print form stands above its cursive box");
+        else
+            QVERIFY2(p.print.right() < p.cursive.left() && p.print.top() >= p.cursive.top(),
+                     "the print form stands beside the top of its cursive box");
     }
 
     // Every cell the same size, inside the chart, clear of the two hidden top rows, none overlapping.
@@ -88,7 +116,16 @@ void TestChartLayout::fits()
     QCOMPARE(int(tops.size()), rows);
     for (size_t i = 2; i < tops.size(); ++i)
         QVERIFY(std::abs((tops[i] - tops[i - 1]) - (tops[i - 1] - tops[i - 2])) <= 1);
-    const int bottomGap = size.height() - (tops.back() + cells.front().height());
+    QCOMPARE(!layout.legend.isEmpty(), legend);
+    const int foot = legend ? layout.legend.top() : size.height();
+    if (legend) {
+        QVERIFY(chart.contains(layout.legend));
+        QVERIFY2(layout.legend.bottom() >= size.height() - 3, "the legend sits at the foot");
+        QVERIFY(layout.legend.height() >= 12 && layout.legend.width() > size.width() / 2);
+        for (const QRect &c : cells)
+            QVERIFY2(!c.intersects(layout.legend), "a cell on the legend line");
+    }
+    const int bottomGap = foot - (tops.back() + cells.front().height());
     QVERIFY2(bottomGap <= layout.pitchY - cells.front().height() + 3, "rows bunched at the top");
 }
 

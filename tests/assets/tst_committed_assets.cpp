@@ -2,10 +2,15 @@
 #include "chart_plan.h"
 #include "png_file.h"
 
+#include <QHash>
+#include <QPainterPath>
+#include <QProcess>
+#include <QRawFont>
 #include <QSet>
 #include <QTest>
 #include <QtEndian>
 
+#include <array>
 #include <map>
 
 using namespace Qt::StringLiterals;
@@ -27,8 +32,43 @@ struct Entry {
     int chart = 0;
     QRect print;
     QRect cursive;
-    bool fallback = false;
+    int cell = 0; // 0 the font's glyph, 1 a regular-script stand-in, 2 the glyph of the needed form
+    QString form; // what the font's glyph shows
+    bool fallback() const { return cell == 1; }
+    QRect pair() const { return print.united(cursive); }
 };
+
+// A reviewed table of the generator, rows of tab-separated fields under '#' comments.
+QList<QStringList> reviewedTable(const QString &name)
+{
+    QList<QStringList> rows;
+    const QString text =
+        QString::fromUtf8(readAll(QStringLiteral(QUILLORY_SOURCE_DIR "/tools/chartgen/data/") + name));
+    for (const QString &line : text.split(u'\n')) {
+        if (!line.isEmpty() && !line.startsWith(u'#'))
+            rows << line.split(u'\t');
+    }
+    return rows;
+}
+
+// One Unihan part as Debian's unicode-data ships it, unpacked: field values by code point.
+QHash<QString, QHash<QString, QString>> unihan(const QString &part, const QStringList &fields)
+{
+    QProcess bzcat;
+    bzcat.start(QStringLiteral("bzcat"), {QStringLiteral("/usr/share/unicode/Unihan_%1.txt.bz2").arg(part)});
+    QHash<QString, QHash<QString, QString>> values;
+    if (!bzcat.waitForFinished(60'000) || bzcat.exitCode() != 0)
+        return values;
+    for (const QByteArray &line : bzcat.readAllStandardOutput().split('\n')) {
+        const QList<QByteArray> f = line.split('\t');
+        if (f.size() == 3 && fields.contains(QString::fromLatin1(f[1]))) {
+            const QString character =
+                QString::fromUcs4(std::array{char32_t(f[0].mid(2).toUInt(nullptr, 16))}.data(), 1);
+            values[character].insert(QString::fromLatin1(f[1]), QString::fromUtf8(f[2]));
+        }
+    }
+    return values;
+}
 
 int luminance(QRgb c)
 {
@@ -75,6 +115,11 @@ private slots:
     void indexRectanglesFitAndStayApart();
     void indexFollowsReadingOrder();
     void everyCellHasInk();
+    void chartReadingsFollowTheStandard();
+    void everyChartAtFullSize();
+    void legendOnChartsWithMarkedCells();
+    void cellsFollowTheTraditionalFormTable();
+    void traditionalFormTableHoldsAgainstTheFont();
     void banner();
     void iconPngs_data();
     void iconPngs();
@@ -96,16 +141,17 @@ void TestCommittedAssets::initTestCase()
             continue;
         }
         const QStringList f = QString::fromUtf8(lines[i]).split(u'\t');
-        QVERIFY2(f.size() == 12, qPrintable(u"line %1 has %2 columns"_s.arg(i + 1).arg(f.size())));
+        QVERIFY2(f.size() == 13, qPrintable(u"line %1 has %2 columns"_s.arg(i + 1).arg(f.size())));
         QList<int> n;
         for (int c = 2; c < 12; ++c) {
             bool ok = false;
             n << f[c].toInt(&ok);
             QVERIFY2(ok, qPrintable(u"line %1, column %2"_s.arg(i + 1).arg(c + 1)));
         }
-        QVERIFY(n[9] == 0 || n[9] == 1);
+        QVERIFY(n[9] >= 0 && n[9] <= 2);
+        QVERIFY(f[12].toUcs4().size() <= 1);
         m_entries.push_back(
-            {f[0], f[1], n[0], QRect(n[1], n[2], n[3], n[4]), QRect(n[5], n[6], n[7], n[8]), n[9] == 1});
+            {f[0], f[1], n[0], QRect(n[1], n[2], n[3], n[4]), QRect(n[5], n[6], n[7], n[8]), n[9], f[12]});
     }
     for (int chart = 1; chart <= chartCount; ++chart) {
         QString error;
@@ -244,11 +290,8 @@ void TestCommittedAssets::indexFollowsReadingOrder()
         const QChar la = initialLetter(a.reading);
         const QChar lb = initialLetter(b.reading);
         QVERIFY2(la <= lb, qPrintable(what));
-        if (la == lb) {
-            const ReadingKey ka = readingKey(a.reading);
-            const ReadingKey kb = readingKey(b.reading);
-            QVERIFY2(std::tie(ka.base, ka.tone) <= std::tie(kb.base, kb.tone), qPrintable(what));
-        }
+        if (la == lb)
+            QVERIFY2(compareReadings(a.reading, b.reading) <= 0, qPrintable(what));
         // On the page: the next pair to the right in the same row, or at the start of a lower row.
         const int dy = b.cursive.center().y() - a.cursive.center().y();
         if (std::abs(dy) < 20)
@@ -265,10 +308,173 @@ void TestCommittedAssets::everyCellHasInk()
         const QString what = e.character + u" on chart "_s + QString::number(e.chart);
         QVERIFY2(darkest(chart, e.print) < 140, qPrintable(what + u": print glyph blank"_s));
         const int cursive = darkest(chart, e.cursive);
-        if (e.fallback)
+        if (e.fallback())
             QVERIFY2(cursive > 80 && cursive < 200, qPrintable(what + u": fallback not drawn in grey"_s));
         else
             QVERIFY2(cursive < 60, qPrintable(what + u": cursive glyph blank or faint"_s));
+    }
+}
+
+void TestCommittedAssets::chartReadingsFollowTheStandard()
+{
+    const auto readings = unihan(u"Readings"_s, {u"kTGHZ2013"_s, u"kMandarin"_s, u"kHanyuPinlu"_s});
+    QVERIFY2(!readings.isEmpty(), "Unihan from Debian's unicode-data is not installed");
+    QHash<QString, QString> overrides;
+    for (const QStringList &row : reviewedTable(u"reading_overrides.tsv"_s)) {
+        QCOMPARE(row.size(), 3);
+        overrides.insert(row[0], row[1]);
+    }
+    QHash<QString, QStringList> carried;
+    const QList<QByteArray> lines = readAll(assets + u"/charts/readings.tsv"_s).split('\n');
+    for (const QByteArray &line : lines) {
+        const QStringList f = QString::fromUtf8(line).split(u'\t');
+        if (f.size() == 3 && !line.startsWith('#'))
+            carried.insert(f[0], f[1].split(u' '));
+    }
+    int overridden = 0;
+    for (const Entry &e : m_entries) {
+        const auto &u = readings[e.character];
+        ReadingSources sources;
+        for (const QString &entry : u.value(u"kTGHZ2013"_s).split(u' ', Qt::SkipEmptyParts))
+            if (!sources.standard.contains(entry.section(u':', 1)))
+                sources.standard << entry.section(u':', 1);
+        sources.mandarin = u.value(u"kMandarin"_s).split(u' ', Qt::SkipEmptyParts);
+        for (const QString &item : u.value(u"kHanyuPinlu"_s).split(u' ', Qt::SkipEmptyParts))
+            sources.frequencies.append({item.section(u'(', 0, 0), item.section(u'(', 1).chopped(1).toInt()});
+        const QString what = e.character + u' ' + e.reading;
+        QVERIFY2(sources.standard.contains(e.reading), qPrintable(what + u" is not a kTGHZ2013 reading"_s));
+        const QString byRule = primaryReading(sources);
+        if (overrides.contains(e.character)) {
+            ++overridden;
+            QVERIFY2(e.reading == overrides[e.character],
+                     qPrintable(what + u": the override says otherwise"_s));
+            QVERIFY2(byRule != e.reading, qPrintable(what + u": the override repeats the rule"_s));
+        } else {
+            QVERIFY2(e.reading == byRule, qPrintable(what + u": the rule gives "_s + byRule));
+        }
+        // Every reading stays findable, the chart's first.
+        const QStringList all = carried.value(e.character);
+        QCOMPARE(all.value(0), e.reading);
+        for (const QString &r : std::as_const(sources.standard))
+            QVERIFY2(all.contains(r), qPrintable(what + u" lost "_s + r));
+    }
+    QCOMPARE(overridden, overrides.size());
+}
+
+void TestCommittedAssets::everyChartAtFullSize()
+{
+    for (int chart = 1; chart <= chartCount; ++chart) {
+        const std::vector<RawChunk> chunks =
+            readChunks(readAll(assets + u"/charts/PNGIMAGE_%1.png"_s.arg(chart)));
+        const auto layout =
+            std::find_if(chunks.begin(), chunks.end(), [](const RawChunk &c) { return c.type == "qlYt"; });
+        QVERIFY(layout != chunks.end());
+        const QString text = QString::fromLatin1(layout->data);
+        QVERIFY2(text.contains(u"scale=1.000 print=16px cursive=49px"_s), qPrintable(text));
+        if (!text.contains(u"stacked"_s))
+            continue;
+        // Stacked: each print form stands above its own cursive form.
+        for (const Entry &e : m_entries) {
+            if (e.chart != chart)
+                continue;
+            QVERIFY2(e.print.bottom() < e.cursive.top(), qPrintable(e.character));
+            QVERIFY2(e.print.center().x() > e.cursive.left() && e.print.center().x() < e.cursive.right(),
+                     qPrintable(e.character));
+        }
+    }
+    // E cannot take two side-by-side rows of ten at full size.
+    const std::vector<RawChunk> e = readChunks(readAll(assets + u"/charts/PNGIMAGE_5.png"_s));
+    QVERIFY(
+        std::any_of(e.begin(), e.end(), [](const RawChunk &c) { return c.data.contains("stacked rows=2"); }));
+}
+
+void TestCommittedAssets::legendOnChartsWithMarkedCells()
+{
+    std::map<int, bool> marked;
+    for (const Entry &e : m_entries)
+        marked[e.chart] = marked[e.chart] || e.cell != 0;
+    for (int chart = 1; chart <= chartCount; ++chart) {
+        const QImage &image = m_charts[chart];
+        const std::vector<RawChunk> chunks =
+            readChunks(readAll(assets + u"/charts/PNGIMAGE_%1.png"_s.arg(chart)));
+        const bool hasLegend = std::any_of(chunks.begin(), chunks.end(), [](const RawChunk &c) {
+            return c.type == "qlYt" && c.data.contains("legend=");
+        });
+        QCOMPARE(hasLegend, marked[chart]);
+        if (!hasLegend)
+            continue;
+        // The line at the foot holds grey writing and no pair.
+        const QRect line(0, image.height() - 17, image.width(), 15);
+        for (const Entry &e : m_entries)
+            QVERIFY2(e.chart != chart || !e.pair().intersects(line), qPrintable(e.character));
+        const int ink = darkest(image, line);
+        QVERIFY2(ink < 150 && ink > 40, qPrintable(u"chart %1: legend ink %2"_s.arg(chart).arg(ink)));
+        int inked = 0;
+        for (int x = 0; x < image.width(); ++x)
+            inked += luminance(image.pixel(x, line.center().y())) < 200 ? 1 : 0;
+        QVERIFY2(inked > 40, "the legend line is nearly empty");
+    }
+}
+
+void TestCommittedAssets::cellsFollowTheTraditionalFormTable()
+{
+    QHash<QString, const Entry *> byCharacter;
+    for (const Entry &e : m_entries)
+        byCharacter.insert(e.character, &e);
+    QSet<QString> reviewed;
+    for (const QStringList &row : reviewedTable(u"traditional_forms.tsv"_s)) {
+        QCOMPARE(row.size(), 5);
+        const Entry *e = byCharacter.value(row[0]);
+        QVERIFY2(e, qPrintable(row[0] + u" is not charted"_s));
+        reviewed.insert(row[0]);
+        const QString what = row.join(u' ');
+        if (row[3] == u"kept") {
+            QVERIFY2(e->cell == 0 && e->form == row[1] && row[1] == row[2], qPrintable(what));
+        } else if (row[3] == u"substituted") {
+            QVERIFY2(e->cell == 2 && e->form == row[2] && row[1] != row[2], qPrintable(what));
+        } else {
+            QCOMPARE(row[3], u"fallback"_s);
+            QVERIFY2(e->cell == 1 && e->form == (row[1] == u"-" ? QString() : row[1]), qPrintable(what));
+        }
+    }
+    // Whatever needed no review shows its own glyph, or is a stand-in because the font lacks it.
+    for (const Entry &e : m_entries) {
+        if (!reviewed.contains(e.character))
+            QVERIFY2((e.cell == 0 && e.form == e.character) || (e.cell == 1 && e.form.isEmpty()),
+                     qPrintable(e.character));
+    }
+    // Every character that stands for several traditional forms was reviewed.
+    const auto variants = unihan(u"Variants"_s, {u"kTraditionalVariant"_s});
+    QVERIFY2(!variants.isEmpty(), "Unihan from Debian's unicode-data is not installed");
+    for (const Entry &e : m_entries) {
+        const bool several = variants[e.character].value(u"kTraditionalVariant"_s).count(u' ') >= 1;
+        QVERIFY2(several == reviewed.contains(e.character), qPrintable(e.character));
+    }
+}
+
+void TestCommittedAssets::traditionalFormTableHoldsAgainstTheFont()
+{
+    // The font the program draws its enlarged forms with: the glyphs the charts were drawn from.
+    const QRawFont font(readAll(assets + u"/fonts/cursive-subset.ttf"_s), 100);
+    QVERIFY(font.isValid());
+    const auto glyphOf = [&](const QString &character) -> quint32 {
+        const QList<quint32> glyphs = font.glyphIndexesForString(character);
+        return glyphs.size() == 1 && !font.pathForGlyph(glyphs.front()).isEmpty() ? glyphs.front() : 0;
+    };
+    for (const QStringList &row : reviewedTable(u"traditional_forms.tsv"_s)) {
+        const QString what = row.join(u' ');
+        // "-": the font has nothing for the character; otherwise it has a glyph, the one reviewed.
+        QVERIFY2((glyphOf(row[0]) == 0) == (row[1] == u"-"), qPrintable(what));
+        if (row[3] == u"substituted")
+            QVERIFY2(glyphOf(row[2]) != 0 && glyphOf(row[2]) != glyphOf(row[0]), qPrintable(what));
+    }
+    for (const Entry &e : m_entries) {
+        if (e.cell == 0)
+            QVERIFY2(glyphOf(e.character) != 0, qPrintable(e.character));
+        if (e.cell == 2)
+            QVERIFY2(glyphOf(e.form) != 0, qPrintable(e.character));
+        if (e.cell == 1 && e.form.isEmpty())
+            QVERIFY2(glyphOf(e.character) == 0, qPrintable(e.character));
     }
 }
 
@@ -372,5 +578,5 @@ void TestCommittedAssets::iconFileHoldsTheSameImages()
     }
 }
 
-QTEST_APPLESS_MAIN(TestCommittedAssets)
+QTEST_MAIN(TestCommittedAssets)
 #include "tst_committed_assets.moc"

@@ -65,7 +65,7 @@ Tables fixtureTables()
         const QRect p = printRect(column);
         const QRect c = cursiveRect(column);
         const QString reading = QString::fromUtf8(r.readings).section(u' ', 0, 0);
-        t.index += QStringLiteral("%1\t%2\t%3\t%4\t%5\t%6\t%7\t%8\t%9\t%10\t%11\t0\n")
+        t.index += QStringLiteral("%1\t%2\t%3\t%4\t%5\t%6\t%7\t%8\t%9\t%10\t%11\t0\t%1\n")
                        .arg(QString::fromUtf8(r.character), reading)
                        .arg(r.chart)
                        .arg(p.x())
@@ -337,8 +337,18 @@ void TestFinderMatching::damagedTables_data()
     QTest::addColumn<QString>("message");
     const Tables good = fixtureTables();
     QByteArray shortLine = good.index;
-    shortLine.replace("\t0\n", "\n");
-    QTest::newRow("missing column") << shortLine << good.readings << "index.tsv, line 2: 11 fields";
+    shortLine.replace("\t0\t草\n", "\t0\n");
+    QTest::newRow("missing column") << shortLine << good.readings << "index.tsv, line 2: 12 fields";
+    QByteArray unknownCell = good.index;
+    unknownCell.replace("\t0\t草\n", "\t3\t草\n");
+    QTest::newRow("unknown kind of cell") << unknownCell << good.readings << "bad entry for \"草\"";
+    QByteArray substituteOfNothing = good.index;
+    substituteOfNothing.replace("\t0\t草\n", "\t2\t\n");
+    QTest::newRow("substitute without its form")
+        << substituteOfNothing << good.readings << "bad entry for \"草\"";
+    QByteArray twoForms = good.index;
+    twoForms.replace("\t0\t草\n", "\t0\t草書\n");
+    QTest::newRow("two characters as the form") << twoForms << good.readings << "bad entry for \"草\"";
     QByteArray notNumber = good.index;
     notNumber.replace("草\tcǎo\t3\t", "草\tcǎo\tC\t");
     QTest::newRow("chart not a number") << notNumber << good.readings << "\"C\" is not a number";

@@ -8,7 +8,9 @@
 #include <vector>
 
 // The grid of one chart: each group (one initial letter) starts a new row with a heading cell,
-// followed by one cell per character. Every cell holds a small print box and a large cursive box.
+// followed by one cell per character. Every cell holds a small print box and a large cursive box,
+// side by side; a chart too small for that grid at full size stacks the print box above the cursive
+// box in more, narrower columns, so its cursive boxes keep the size of every other chart's.
 struct LayoutStyle {
     int columns = 10;
     int cellWidth = 66;
@@ -23,6 +25,9 @@ struct LayoutStyle {
     int minGapX = 2;
     int minGapY = 2;
     double minScale = 0.8; // below this the glyphs get too small to study: refuse
+    int stackedColumns = 12;
+    int stackedGap = 1;    // between the print box and the cursive box below it
+    int legendHeight = 15; // a line at the foot of the chart that explains its marked cells
 };
 
 struct PairBoxes {
@@ -33,6 +38,8 @@ struct PairBoxes {
 
 struct ChartLayout {
     double scale = 1.0;
+    bool stacked = false; // print boxes above the cursive boxes
+    QRect legend;         // the legend line; empty when none was asked for
     int rows = 0;
     double pitchX = 0;
     double pitchY = 0;
@@ -49,5 +56,8 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// Throws LayoutError when the pairs cannot fit without shrinking below style.minScale.
-ChartLayout layoutChart(const std::vector<int> &groupSizes, QSize chartSize, const LayoutStyle &style = {});
+// Side by side at full size if the pairs fit; else stacked at full size; else side by side, shrunk.
+// withLegend keeps a line at the foot free for the legend. Throws LayoutError when the pairs cannot
+// fit without shrinking below style.minScale.
+ChartLayout layoutChart(const std::vector<int> &groupSizes, QSize chartSize, const LayoutStyle &style = {},
+                        bool withLegend = false);

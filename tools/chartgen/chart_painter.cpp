@@ -62,16 +62,48 @@ void drawHeading(QPainter &p, const GlyphSource &font, QChar letter, const QRect
     p.strokePath(placed, QPen(headingRed, 1.2)); // a heavier face than the captions beside it
 }
 
-void drawFallbackMark(QPainter &p, const QRect &box)
+// The small corner that marks a cell: filled grey for a regular-script stand-in, a grey outline for
+// the glyph of the needed traditional form taken in place of the font's own.
+void drawMark(QPainter &p, const QRect &box, CursiveChoice::Kind kind)
 {
-    // A small grey corner: this cursive cell shows a regular-script stand-in.
     QPainterPath corner;
     const QPointF tr(box.right() + 1, box.top());
     corner.moveTo(tr);
     corner.lineTo(tr - QPointF(7, 0));
     corner.lineTo(tr + QPointF(0, 7));
     corner.closeSubpath();
-    p.fillPath(corner, fallbackInk);
+    if (kind == CursiveChoice::Kind::Fallback)
+        p.fillPath(corner, fallbackInk);
+    else
+        p.strokePath(corner.translated(-0.5, 0.5), QPen(fallbackInk, 1.0));
+}
+
+// One line of print text from the left of the box, vertically centred; returns where it ends.
+double drawText(QPainter &p, const GlyphSource &font, const QString &text, double x, const QRect &box, int px,
+                const QColor &colour)
+{
+    const double baseline = std::round(box.top() + (box.height() - px) / 2.0 + font.emTop() * px);
+    for (char32_t c : text.toUcs4()) {
+        p.fillPath(font.outline(c, px).translated(x, baseline), colour);
+        x += font.advance(c, px);
+    }
+    return x;
+}
+
+void drawLegend(QPainter &p, const GlyphSource &font, const QRect &line, bool fallbacks, bool substitutes)
+{
+    constexpr int px = 11;
+    const QColor words(96, 92, 88);
+    double x = line.left() + 2;
+    const auto item = [&](CursiveChoice::Kind kind, const QString &text) {
+        drawMark(p, QRect(int(x), line.top() + (line.height() - 7) / 2, 8, 8), kind);
+        x = drawText(p, font, text, x + 12, line, px, words) + 14;
+    };
+    if (fallbacks)
+        item(CursiveChoice::Kind::Fallback,
+             QStringLiteral("灰色楷字为代用字形：草书字库缺此字，或所存字形不宜用作此字"));
+    if (substitutes)
+        item(CursiveChoice::Kind::Substitute, QStringLiteral("草书取自此义应写的繁体字"));
 }
 
 QRect inkRect(const QPainterPath &path, double spread = 0)
@@ -81,14 +113,25 @@ QRect inkRect(const QPainterPath &path, double spread = 0)
 
 } // namespace
 
-PaintedChart paintChart(const ChartPlan &plan, QSize size, const ChartFonts &fonts, const LayoutStyle &style)
+PaintedChart paintChart(const ChartPlan &plan, QSize size, const ChartFonts &fonts,
+                        const CursiveChoices &choices, const LayoutStyle &style)
 {
+    using Kind = CursiveChoice::Kind;
     std::vector<int> groupSizes;
-    for (const ChartGroup &g : plan.groups)
+    bool fallbacks = false;
+    bool substitutes = false;
+    for (const ChartGroup &g : plan.groups) {
         groupSizes.push_back(int(g.characters.size()));
+        for (const CommonCharacter &c : g.characters) {
+            const Kind kind =
+                choices.value(c.code, chooseCursive(c.code, nullptr, fonts.cursive->has(c.code))).kind;
+            fallbacks = fallbacks || kind == Kind::Fallback;
+            substitutes = substitutes || kind == Kind::Substitute;
+        }
+    }
 
     PaintedChart chart;
-    chart.layout = layoutChart(groupSizes, size, style);
+    chart.layout = layoutChart(groupSizes, size, style, fallbacks || substitutes);
     chart.image = QImage(size, QImage::Format_ARGB32);
     chart.image.fill(paper);
 
@@ -101,7 +144,9 @@ PaintedChart paintChart(const ChartPlan &plan, QSize size, const ChartFonts &fon
         drawHeading(p, *fonts.print, group.letter, chart.layout.headings[g], headingPx);
         for (const CommonCharacter &c : group.characters) {
             const PairBoxes &boxes = chart.layout.pairs[pair++];
-            IndexEntry entry{c.code, c.reading, plan.number, {}, {}, !fonts.cursive->has(c.code)};
+            const CursiveChoice choice =
+                choices.value(c.code, chooseCursive(c.code, nullptr, fonts.cursive->has(c.code)));
+            IndexEntry entry{c.code, c.reading, plan.number, {}, {}, choice};
             p.setRenderHint(QPainter::Antialiasing, false);
             drawFrame(p, boxes.cursive);
             p.setRenderHint(QPainter::Antialiasing);
@@ -114,16 +159,19 @@ PaintedChart paintChart(const ChartPlan &plan, QSize size, const ChartFonts &fon
 
             // One pixel inside the frame so no stroke touches it.
             const QRectF inner = QRectF(boxes.cursive).adjusted(2, 2, -2, -2);
-            const GlyphSource &font = entry.fallback ? *fonts.fallback : *fonts.cursive;
-            const double px = entry.fallback ? chart.layout.cursiveFontPx * 0.8 : chart.layout.cursiveFontPx;
-            const QPainterPath cursive = fitInto(font.outline(c.code, px), inner);
-            p.fillPath(cursive, entry.fallback ? fallbackInk : ink);
-            if (entry.fallback)
-                drawFallbackMark(p, boxes.cursive);
+            const bool fallback = choice.kind == Kind::Fallback;
+            const GlyphSource &font = fallback ? *fonts.fallback : *fonts.cursive;
+            const double px = fallback ? chart.layout.cursiveFontPx * 0.8 : chart.layout.cursiveFontPx;
+            const QPainterPath cursive = fitInto(font.outline(choice.glyph, px), inner);
+            p.fillPath(cursive, fallback ? fallbackInk : ink);
+            if (choice.kind != Kind::Own)
+                drawMark(p, boxes.cursive, choice.kind);
             entry.cursive = inkRect(cursive);
             chart.entries.push_back(entry);
         }
     }
+    if (!chart.layout.legend.isEmpty())
+        drawLegend(p, *fonts.print, chart.layout.legend, fallbacks, substitutes);
     p.end();
     return chart;
 }

@@ -3,6 +3,7 @@
 #include "chart_layout.h"
 #include "chart_plan.h"
 #include "glyph_source.h"
+#include "traditional_forms.h"
 
 #include <QImage>
 #include <QRect>
@@ -21,7 +22,7 @@ struct IndexEntry {
     int chart = 0;
     QRect print; // ink bounds in chart pixels
     QRect cursive;
-    bool fallback = false;
+    CursiveChoice cursiveForm;
 };
 
 struct PaintedChart {
@@ -30,6 +31,11 @@ struct PaintedChart {
     std::vector<IndexEntry> entries;
 };
 
-// Throws LayoutError when the chart's characters do not fit its size.
+// What each character's cursive cell shows; a character without an entry shows the font's own glyph,
+// or the fallback when the font has none.
+using CursiveChoices = QHash<char32_t, CursiveChoice>;
+
+// A chart with marked cells gets a legend line at its foot. Throws LayoutError when the chart's
+// characters do not fit its size.
 PaintedChart paintChart(const ChartPlan &plan, QSize size, const ChartFonts &fonts,
-                        const LayoutStyle &style = {});
+                        const CursiveChoices &choices = {}, const LayoutStyle &style = {});

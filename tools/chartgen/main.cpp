@@ -8,12 +8,14 @@
 #include "ico_file.h"
 #include "png_writer.h"
 #include "readings_table.h"
+#include "traditional_forms.h"
 
 #include <QCommandLineParser>
 #include <QDir>
 #include <QGuiApplication>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 
@@ -33,8 +35,9 @@ constexpr QSize chartSizes[chartCount] = {
 constexpr int chartRestartInterval = 128;
 
 const QByteArray software = "Quillory chartgen";
-const QByteArray sources = "Unihan (kTGH, kMandarin); Liu Jian Mao Cao (SIL OFL 1.1); "
-                           "Noto Serif CJK SC (SIL OFL 1.1); LXGW WenKai (SIL OFL 1.1)";
+const QByteArray sources =
+    "Unihan (kTGH, kTGHZ2013, kHanyuPinlu, kMandarin, kTraditionalVariant); Liu Jian Mao Cao (SIL OFL 1.1); "
+    "Noto Serif CJK SC (SIL OFL 1.1); LXGW WenKai (SIL OFL 1.1)";
 
 void save(const QString &path, const QByteArray &bytes)
 {
@@ -53,11 +56,13 @@ QByteArray indexLine(const IndexEntry &e)
     const auto rect = [](const QRect &r) {
         return QStringLiteral("%1\t%2\t%3\t%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
     };
-    return QStringLiteral("%1\t%2\t%3\t%4\t%5\t%6\n")
+    const char32_t shows = e.cursiveForm.shows;
+    return QStringLiteral("%1\t%2\t%3\t%4\t%5\t%6\t%7\n")
         .arg(QString::fromUcs4(&e.code, 1), e.reading)
         .arg(e.chart)
         .arg(rect(e.print), rect(e.cursive))
-        .arg(e.fallback ? 1 : 0)
+        .arg(int(e.cursiveForm.kind))
+        .arg(shows ? QString::fromUcs4(&shows, 1) : QString())
         .toUtf8();
 }
 
@@ -82,6 +87,51 @@ QByteArray layoutChunk(const LayoutStyle &s, const ChartLayout &l)
         .toLatin1();
 }
 
+// The reviewed traditional forms, held against Unihan and the fonts, as the cells they make.
+CursiveChoices reviewedChoices(const std::vector<CommonCharacter> &characters, const QString &tablePath,
+                               const QString &variantsPath, const GlyphSource &cursive,
+                               const GlyphSource &fallback)
+{
+    std::vector<char32_t> codes;
+    for (const CommonCharacter &c : characters)
+        codes.push_back(c.code);
+    const auto variants = readTraditionalVariants(variantsPath, codes);
+    auto reviews = readTraditionalForms(tablePath);
+    const auto fail = [&](char32_t code, const std::string &why) {
+        throw std::runtime_error(tablePath.toStdString() + ": " + hexCode(code).toStdString() + " " + why);
+    };
+    CursiveChoices choices;
+    for (const CommonCharacter &c : characters) {
+        const std::vector<char32_t> forms = variants.value(c.code);
+        const bool several = forms.size() > 1;
+        const auto review = reviews.constFind(c.code);
+        if (several != (review != reviews.constEnd()))
+            fail(c.code, several ? "has several traditional forms and no review" : "needs no review");
+        if (!several)
+            continue;
+        const TraditionalFormReview &r = *review;
+        // A kept row records what the font shows, which may be a variant Unihan does not list (衹 for 只);
+        // the others decide what is drawn and must name the character or one of its traditional forms.
+        if (r.verdict != TraditionalFormReview::Verdict::Kept && r.needed != c.code &&
+            std::find(forms.begin(), forms.end(), r.needed) == forms.end())
+            fail(c.code, "needs a form that is not one of its traditional forms");
+        if ((r.drawn == 0) == cursive.has(c.code))
+            fail(c.code, "is said to be drawn, or not, against the font");
+        const bool hasNeeded = r.needed != c.code && cursive.has(r.needed);
+        if ((r.verdict == TraditionalFormReview::Verdict::Substituted) != hasNeeded &&
+            r.verdict != TraditionalFormReview::Verdict::Kept)
+            fail(c.code,
+                 hasNeeded ? "could take the font's glyph of the needed form" : "has no glyph to take");
+        if (r.verdict == TraditionalFormReview::Verdict::Fallback && !fallback.has(c.code))
+            fail(c.code, "is missing from the fallback font");
+        choices.insert(c.code, chooseCursive(c.code, &r, cursive.has(c.code)));
+        reviews.remove(c.code);
+    }
+    if (!reviews.isEmpty())
+        fail(reviews.begin().key(), "is not charted");
+    return choices;
+}
+
 int run(const QCommandLineParser &args)
 {
     const QString out = args.value("out");
@@ -90,8 +140,10 @@ int run(const QCommandLineParser &args)
     const GlyphSource print(QStringList{args.value("print")});
     const GlyphSource fallback(QStringList{args.value("fallback")});
 
-    const auto characters = readCommonCharacters(unihan.filePath("Unihan_OtherMappings.txt"),
-                                                 unihan.filePath("Unihan_Readings.txt"), commonCount);
+    const QDir data(args.value("data"));
+    const auto characters = readCommonCharacters(
+        unihan.filePath("Unihan_OtherMappings.txt"), unihan.filePath("Unihan_Readings.txt"), commonCount,
+        readReadingOverrides(data.filePath("reading_overrides.tsv")));
     if (characters.size() != size_t(commonCount))
         throw std::runtime_error("expected " + std::to_string(commonCount) + " characters, found " +
                                  std::to_string(characters.size()));
@@ -102,19 +154,24 @@ int run(const QCommandLineParser &args)
             throw std::runtime_error("neither the cursive nor the fallback font has " +
                                      hexCode(c.code).toStdString());
     }
+    const CursiveChoices choices = reviewedChoices(characters, data.filePath("traditional_forms.tsv"),
+                                                   unihan.filePath("Unihan_Variants.txt"), cursive, fallback);
 
     QDir().mkpath(out + "/charts");
     QDir().mkpath(out + "/icon");
     const ChartFonts fonts{&cursive, &print, &fallback};
     const LayoutStyle style;
-    QByteArray index = "# character\treading\tchart\tprint x\tprint y\tprint width\tprint height"
-                       "\tcursive x\tcursive y\tcursive width\tcursive height\tfallback\n";
+    QByteArray index =
+        "# character\treading\tchart\tprint x\tprint y\tprint width\tprint height"
+        "\tcursive x\tcursive y\tcursive width\tcursive height"
+        "\tcursive cell (0 the font's glyph, 1 regular-script stand-in, 2 glyph of the needed form)"
+        "\tform the font's glyph shows\n";
     qint64 totalBytes = 0;
     QStringList fallbacks;
-    std::vector<char32_t> indexOrder;
+    std::vector<CommonCharacter> inIndexOrder;
     for (const ChartPlan &plan : planCharts(characters)) {
         const QSize size = chartSizes[plan.number - 1];
-        const PaintedChart chart = paintChart(plan, size, fonts, style);
+        const PaintedChart chart = paintChart(plan, size, fonts, choices, style);
         const QByteArray letter(1, char(chartLetters[plan.number - 1]));
         const QByteArray png = encodePng(chart.image,
                                          {{"Title", "Cursive script chart, initial " + letter},
@@ -131,18 +188,20 @@ int run(const QCommandLineParser &args)
                     static_cast<long long>(png.size()));
         for (const IndexEntry &e : chart.entries) {
             index += indexLine(e);
-            indexOrder.push_back(e.code);
-            if (e.fallback)
-                fallbacks << QString::fromUcs4(&e.code, 1) + " " + hexCode(e.code) + " " + e.reading;
+            inIndexOrder.push_back(*std::find_if(characters.begin(), characters.end(),
+                                                 [&](const CommonCharacter &c) { return c.code == e.code; }));
+            if (e.cursiveForm.kind != CursiveChoice::Kind::Own)
+                fallbacks << QString::fromUcs4(&e.code, 1) + " " + hexCode(e.code) + " " + e.reading +
+                                 (e.cursiveForm.kind == CursiveChoice::Kind::Fallback ? " stand-in"
+                                                                                      : " substitute");
         }
     }
     save(out + "/charts/index.tsv", index);
     save(out + "/charts/readings.tsv",
-         readingsTable(readCharacterReadings(indexOrder, unihan.filePath("Unihan_Readings.txt"),
-                                             unihan.filePath("Unihan_Variants.txt"))));
+         readingsTable(readCharacterReadings(inIndexOrder, unihan.filePath("Unihan_Variants.txt"))));
     std::printf("charts: %lld bytes in all\n", static_cast<long long>(totalBytes));
     for (const QString &f : fallbacks)
-        std::printf("fallback (not in the cursive font): %s\n", qPrintable(f));
+        std::printf("marked cell: %s\n", qPrintable(f));
 
     const QImage banner = paintBanner(cursive, QStringLiteral("常用汉字草书写法"), {871, 105});
     save(out + "/banner.png", encodePng(banner, {{"Software", software}}));
@@ -172,10 +231,11 @@ int main(int argc, char *argv[])
         {"cursive", "Cursive font file; repeat for the slices of one family.", "file"},
         {"print", "Print (regular) font file.", "file"},
         {"fallback", "Regular-script font for characters the cursive font lacks.", "file"},
+        {"data", "Folder with the reviewed reading_overrides.tsv and traditional_forms.tsv.", "dir"},
         {"out", "Output folder (receives charts/, icon/ and banner.png).", "dir"},
     });
     args.process(app);
-    for (const char *required : {"unihan", "cursive", "print", "fallback", "out"}) {
+    for (const char *required : {"unihan", "cursive", "print", "fallback", "data", "out"}) {
         if (!args.isSet(required)) {
             std::fprintf(stderr, "chartgen: --%s is required\n", required);
             return 2;

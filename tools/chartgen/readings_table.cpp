@@ -28,23 +28,12 @@ std::vector<char32_t> codePoints(const QString &value)
 
 } // namespace
 
-std::vector<CharacterReadings> readCharacterReadings(const std::vector<char32_t> &codes,
-                                                     const QString &readingsPath, const QString &variantsPath)
+std::vector<CharacterReadings> readCharacterReadings(const std::vector<CommonCharacter> &characters,
+                                                     const QString &variantsPath)
 {
-    QHash<char32_t, QStringList> mandarin;
-    QHash<char32_t, QStringList> dictionary;
-    scanUnihanFields(readingsPath, {QStringLiteral("kMandarin"), QStringLiteral("kTGHZ2013")},
-               [&](char32_t code, QStringView field, const QString &value) {
-                   if (field == u"kMandarin") {
-                       mandarin.insert(code, value.split(u' ', Qt::SkipEmptyParts));
-                       return;
-                   }
-                   // "131.140:háng 049.010,049.020:chǒu": locations, a colon, one reading.
-                   QStringList &list = dictionary[code];
-                   for (const QString &entry : value.split(u' ', Qt::SkipEmptyParts))
-                       list << entry.section(u':', 1);
-               });
-
+    std::vector<char32_t> codes;
+    for (const CommonCharacter &c : characters)
+        codes.push_back(c.code);
     const QSet<char32_t> wanted(codes.begin(), codes.end());
     QHash<char32_t, QSet<char32_t>> traditional;
     scanUnihanFields(variantsPath, {QStringLiteral("kSimplifiedVariant"), QStringLiteral("kTraditionalVariant")},
@@ -61,14 +50,10 @@ std::vector<CharacterReadings> readCharacterReadings(const std::vector<char32_t>
 
     std::vector<CharacterReadings> result;
     result.reserve(codes.size());
-    for (char32_t code : codes) {
-        CharacterReadings c{code, {}, {}};
-        for (const QString &reading : mandarin.value(code) + dictionary.value(code)) {
-            if (!reading.isEmpty() && !c.readings.contains(reading))
-                c.readings << reading;
-        }
-        if (c.readings.isEmpty())
-            throw std::runtime_error("no reading for U+" + QString::number(code, 16).toStdString());
+    for (const CommonCharacter &character : characters) {
+        const char32_t code = character.code;
+        CharacterReadings c{
+            code, character.readings.isEmpty() ? QStringList{character.reading} : character.readings, {}};
         const QSet<char32_t> forms = traditional.value(code);
         c.traditional.assign(forms.begin(), forms.end());
         std::sort(c.traditional.begin(), c.traditional.end());

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "character_set.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -14,11 +16,10 @@ struct CharacterReadings {
     std::vector<char32_t> traditional; // ascending, never the character itself
 };
 
-// Readings are the kMandarin values followed by those of kTGHZ2013 (the dictionary of the 2013 general
-// table), without repeats. A traditional form is one that the character's kTraditionalVariant names or
-// whose kSimplifiedVariant names the character. Throws std::runtime_error on unreadable files.
-std::vector<CharacterReadings> readCharacterReadings(const std::vector<char32_t> &codes,
-                                                     const QString &readingsPath,
+// The characters in the order given, with their readings as read with the character set. A
+// traditional form is one that the character's kTraditionalVariant names or whose kSimplifiedVariant
+// names the character. Throws std::runtime_error on an unreadable file.
+std::vector<CharacterReadings> readCharacterReadings(const std::vector<CommonCharacter> &characters,
                                                      const QString &variantsPath);
 
 // One tab-separated line per character, in the order given, under a header comment.
