@@ -90,6 +90,8 @@ private slots:
     void copyPutsImageOnClipboard_data();
     void copyPutsImageOnClipboard();
     void fallbackCharacterSaysSo();
+    void noteNamesTheFormShown_data();
+    void noteNamesTheFormShown();
     void saveWritesPng();
     void wheelOverEnlargedViewLeavesChart();
     void ctrlEnterOpensEnlargedView();
@@ -441,6 +443,37 @@ void TestFinderWindow::fallbackCharacterSaysSo()
         }
     }
     QVERIFY(grey > 20);
+}
+
+void TestFinderWindow::noteNamesTheFormShown_data()
+{
+    QTest::addColumn<QString>("character");
+    QTest::addColumn<QString>("named"); // what the note must name; empty: no form named
+    QTest::addColumn<bool>("drawn");
+
+    QTest::newRow("drawn as its traditional form") << QStringLiteral("万") << QStringLiteral("“萬”") << true;
+    QTest::newRow("drawn as itself") << QStringLiteral("表") << QString() << true;
+    QTest::newRow("the font draws another character")
+        << QStringLiteral("面") << QStringLiteral("“麵”") << false;
+    QTest::newRow("the font draws a rare variant") << QStringLiteral("秋") << QStringLiteral("“龝”") << false;
+}
+
+void TestFinderWindow::noteNamesTheFormShown()
+{
+    QFETCH(QString, character);
+    QFETCH(QString, named);
+    QFETCH(bool, drawn);
+    const int entry = entryOf(character);
+    QTest::mouseDClick(image(), Qt::LeftButton, {}, showPair(entry));
+    QCOMPARE(enlarged()->entry(), entry);
+    const QString note = enlarged()->findChild<QLabel *>(QStringLiteral("EnlargedNote"))->text();
+    if (named.isEmpty())
+        QVERIFY2(!note.contains(u'“'), qPrintable(note));
+    else
+        QVERIFY2(note.contains(named), qPrintable(note));
+    // A stand-in on the chart is no cursive form here either: nothing to copy.
+    QCOMPARE(!enlarged()->formImage().isNull(), drawn);
+    QCOMPARE(index().at(entry).fallback, !drawn);
 }
 
 void TestFinderWindow::saveWritesPng()
