@@ -9,6 +9,8 @@
 #if defined(Q_OS_UNIX)
 #include <sys/mman.h>
 #include <unistd.h>
+#elif defined(Q_OS_WIN)
+#include <malloc.h>
 #endif
 
 namespace {
@@ -21,13 +23,33 @@ size_t &mappedSizeOf(unsigned char *base)
     return *reinterpret_cast<size_t *>(base);
 }
 
+// The Windows C runtime has no aligned_alloc: its aligned blocks come from, and go back to, functions of
+// their own.
+void *alignedAlloc(size_t alignment, size_t bytes)
+{
+#if defined(Q_OS_WIN)
+    return _aligned_malloc(bytes, alignment);
+#else
+    return std::aligned_alloc(alignment, bytes);
+#endif
+}
+
+void alignedFree(void *block)
+{
+#if defined(Q_OS_WIN)
+    _aligned_free(block);
+#else
+    std::free(block);
+#endif
+}
+
 unsigned char *fromHeap(size_t bytes)
 {
     if (bytes > size_t(-1) - headerBytes)
         return nullptr;
     // aligned_alloc wants a multiple of the alignment.
     const size_t total = (bytes + headerBytes + headerBytes - 1) / headerBytes * headerBytes;
-    auto *base = static_cast<unsigned char *>(std::aligned_alloc(headerBytes, total));
+    auto *base = static_cast<unsigned char *>(alignedAlloc(headerBytes, total));
     if (base)
         mappedSizeOf(base) = 0;
     return base;
@@ -123,7 +145,7 @@ void release(void *block)
         return;
     unsigned char *base = static_cast<unsigned char *>(block) - headerBytes;
     if (mappedSizeOf(base) == 0) {
-        std::free(base);
+        alignedFree(base);
         return;
     }
 #if defined(Q_OS_UNIX)

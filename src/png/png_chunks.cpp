@@ -12,14 +12,9 @@ namespace {
 constexpr unsigned char signature[8] = {137, 'P', 'N', 'G', '\r', '\n', 26, '\n'};
 constexpr quint32 maxLength = 0x7fffffff;
 
-quint32 readU32(const unsigned char *p)
-{
-    return quint32(p[0]) << 24 | quint32(p[1]) << 16 | quint32(p[2]) << 8 | quint32(p[3]);
-}
-
 quint32 typeCode(const char (&name)[5])
 {
-    return readU32(reinterpret_cast<const unsigned char *>(name));
+    return readBigEndian32(reinterpret_cast<const unsigned char *>(name));
 }
 
 bool isLetter(unsigned char c)
@@ -34,8 +29,8 @@ QString truncated()
 
 QString readHeader(const unsigned char *p, PngHeader &header)
 {
-    const quint32 width = readU32(p);
-    const quint32 height = readU32(p + 4);
+    const quint32 width = readBigEndian32(p);
+    const quint32 height = readBigEndian32(p + 4);
     const int depth = p[8];
     const int type = p[9];
     if (width == 0 || height == 0 || width > maxLength || height > maxLength)
@@ -120,7 +115,7 @@ void readRestarts(const unsigned char *p, quint32 length, quint32 height, PngChu
     std::vector<PngRestart> restarts(length / entryBytes);
     PngRestart last{0, 2}; // the first part starts after the zlib header, at row 0
     for (PngRestart &restart : restarts) {
-        restart = PngRestart{readU32(p), readU32(p + 4)};
+        restart = PngRestart{readBigEndian32(p), readBigEndian32(p + 4)};
         p += entryBytes;
         if (restart.row <= last.row || restart.row >= height || restart.offset <= last.offset)
             return;
@@ -149,8 +144,8 @@ QString readPngChunks(QByteArrayView data, PngChunks &chunks)
         if (size - pos < 8)
             return truncated();
         const unsigned char *chunk = begin + pos;
-        const quint32 length = readU32(chunk);
-        const quint32 type = readU32(chunk + 4);
+        const quint32 length = readBigEndian32(chunk);
+        const quint32 type = readBigEndian32(chunk + 4);
         const unsigned char *body = chunk + 8;
         if (length > maxLength)
             return u"Invalid chunk length"_s;
@@ -159,7 +154,7 @@ QString readPngChunks(QByteArrayView data, PngChunks &chunks)
         const QString name = QString::fromLatin1(reinterpret_cast<const char *>(chunk + 4), 4);
         if (size - pos - 8 < qsizetype(length) + 4)
             return truncated();
-        if (libdeflate_crc32(0, chunk + 4, length + 4) != readU32(body + length))
+        if (libdeflate_crc32(0, chunk + 4, length + 4) != readBigEndian32(body + length))
             return u"CRC error in chunk %1"_s.arg(name);
         pos += qsizetype(length) + 12;
 

@@ -40,6 +40,12 @@ namespace PngColourType {
 enum : int { Grey = 0, Rgb = 2, Palette = 3, GreyAlpha = 4, Rgba = 6 };
 }
 
+// A 32-bit number as PNG and zlib store them, most significant byte first.
+inline quint32 readBigEndian32(const unsigned char *p)
+{
+    return quint32(p[0]) << 24 | quint32(p[1]) << 16 | quint32(p[2]) << 8 | quint32(p[3]);
+}
+
 // Decoded images larger than this are refused before any pixel memory is taken.
 inline constexpr quint64 PngMaxImageBytes = quint64(256) << 20;
 

@@ -1,5 +1,7 @@
 #include "png_inflate.h"
 
+#include "png_chunks.h"
+
 #include <libdeflate.h>
 
 using namespace Qt::StringLiterals;
@@ -20,15 +22,6 @@ bool isPngZlibHeader(const unsigned char *in)
     const unsigned flg = in[1];
     return (cmf & 0x0f) == 8 && (cmf >> 4) <= 7 && (cmf << 8 | flg) % 31 == 0 && (flg & 0x20) == 0;
 }
-
-namespace {
-
-quint32 readU32(const unsigned char *p)
-{
-    return quint32(p[0]) << 24 | quint32(p[1]) << 16 | quint32(p[2]) << 8 | quint32(p[3]);
-}
-
-} // namespace
 
 // The zlib wrapper is handled here rather than by libdeflate_zlib_decompress so that each fault gets its
 // own message: a bad header, bad deflate data, a wrong amount of data, a bad checksum, trailing bytes.
@@ -60,7 +53,7 @@ QString inflatePngData(QByteArrayView stream, unsigned char *out, qsizetype size
     const size_t footer = 2 + consumed;
     if (inSize - footer < 4)
         return u"Truncated compressed data (no Adler-32)"_s;
-    if (readU32(in + footer) != libdeflate_adler32(1, out, size_t(size)))
+    if (readBigEndian32(in + footer) != libdeflate_adler32(1, out, size_t(size)))
         return u"Adler-32 checksum error in image data"_s;
     if (inSize - footer > 4)
         return u"Extra compressed data"_s;

@@ -2,8 +2,6 @@
 
 #include "png_inflate.h"
 
-#include <QtEndian>
-
 #include <libdeflate.h>
 #include <zlib.h>
 
@@ -179,7 +177,7 @@ bool decodeRgbaInParts(const PngChunks &png, QByteArrayView stream, unsigned cha
         adler = adler32_combine(adler, part.adler, z_off_t((part.endRow - part.firstRow) * rawLine));
         all &= part.allPixels;
     }
-    if (adler != qFromBigEndian<quint32>(in + streamSize - 4))
+    if (adler != readBigEndian32(in + streamSize - 4))
         return false;
     const size_t lineBytes = size_t(header.width) * 4;
     for (const Part &part : parts) {

@@ -1,14 +1,14 @@
 #include "png_unfilter.h"
 
+#include "compiler.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
-#if defined(__SSE2__) || defined(_M_X64)
-#define QUILLORY_PNG_SSE2 1
+#ifdef QUILLORY_SSE2
 quint32 unfilterRgbaRowSse2(unsigned, const unsigned char *, const unsigned char *, unsigned char *, size_t);
-#if defined(__GNUC__) && defined(__x86_64__)
-#define QUILLORY_PNG_SSSE3 1
+#ifdef QUILLORY_PNG_SSSE3
 quint32 unfilterRgbaRowSsse3(unsigned, const unsigned char *, const unsigned char *, unsigned char *, size_t);
 #endif
 #endif
@@ -63,11 +63,11 @@ const std::vector<RgbaRowVariant> &rgbaRowVariants()
 {
     static const std::vector<RgbaRowVariant> variants = [] {
         std::vector<RgbaRowVariant> found;
-#ifdef QUILLORY_PNG_SSSE3
-        if (__builtin_cpu_supports("ssse3"))
+#if defined(QUILLORY_SSE2) && defined(QUILLORY_PNG_SSSE3)
+        if (cpuHasSsse3())
             found.push_back({"SSSE3", unfilterRgbaRowSsse3});
 #endif
-#ifdef QUILLORY_PNG_SSE2
+#ifdef QUILLORY_SSE2
         found.push_back({"SSE2", unfilterRgbaRowSse2});
 #endif
         return found;

@@ -5,21 +5,16 @@
 // internal linkage, so the two builds of it never mix; it uses nothing from other headers that could be
 // emitted with the wider instruction set.
 
+#include "compiler.h"
+
 #include <emmintrin.h>
-#ifdef __SSSE3__
+#ifdef PNG_SIMD_SSSE3
 #include <tmmintrin.h>
 #endif
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-
-// The Paeth helpers must inline into their loop, or the values they share go through memory.
-#ifdef _MSC_VER
-#define PNG_SIMD_INLINE __forceinline
-#else
-#define PNG_SIMD_INLINE inline __attribute__((always_inline))
-#endif
 
 namespace {
 
@@ -50,7 +45,7 @@ void store16(unsigned char *p, __m128i v)
 // separately, so swapping channels before undoing them gives the same result as after.
 __m128i swapRedBlue(__m128i v)
 {
-#ifdef __SSSE3__
+#ifdef PNG_SIMD_SSSE3
     return _mm_shuffle_epi8(v, _mm_setr_epi8(2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15));
 #else
     const __m128i greenAlpha = _mm_set1_epi32(int(0xff00ff00));
@@ -156,7 +151,7 @@ struct PaethSetup {
 };
 
 // For the pixels in 16-bit lanes of b and c.
-PNG_SIMD_INLINE PaethSetup paethSetup(__m128i b, __m128i c)
+QUILLORY_ALWAYS_INLINE PaethSetup paethSetup(__m128i b, __m128i c)
 {
     const __m128i one = _mm_set1_epi16(1);
     const __m128i k = _mm_sub_epi16(_mm_add_epi16(c, _mm_add_epi16(c, c)), b); // 3c - b
@@ -170,14 +165,14 @@ PNG_SIMD_INLINE PaethSetup paethSetup(__m128i b, __m128i c)
             _mm_xor_si128(b, _mm_and_si128(bNotBelowC, bXorC)), bXorC};
 }
 
-PNG_SIMD_INLINE PaethSetup upperPixel(const PaethSetup &s)
+QUILLORY_ALWAYS_INLINE PaethSetup upperPixel(const PaethSetup &s)
 {
     return {_mm_srli_si128(s.aboveMinus1, 8), _mm_srli_si128(s.belowPlus1, 8), _mm_srli_si128(s.split, 8),
             _mm_srli_si128(s.second, 8), _mm_srli_si128(s.bXorC, 8)};
 }
 
 // One pixel in the low four 16-bit lanes: `a` is the pixel to its left, `raw` its filtered bytes.
-PNG_SIMD_INLINE __m128i paethPixel(__m128i raw, __m128i a, const PaethSetup &s)
+QUILLORY_ALWAYS_INLINE __m128i paethPixel(__m128i raw, __m128i a, const PaethSetup &s)
 {
     const __m128i takeA = _mm_or_si128(_mm_cmpgt_epi16(a, s.aboveMinus1), _mm_cmpgt_epi16(s.belowPlus1, a));
     const __m128i bOrC = _mm_xor_si128(s.second, _mm_and_si128(s.bXorC, _mm_cmpgt_epi16(a, s.split)));

@@ -1,4 +1,6 @@
-#if defined(__SSE2__) || defined(_M_X64)
+#include "compiler.h"
+
+#ifdef QUILLORY_SSE2
 
 #include "png_unfilter_simd.h"
 

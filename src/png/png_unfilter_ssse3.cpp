@@ -1,6 +1,7 @@
-// Built with SSSE3 enabled; called only after a run-time check of the processor.
-#if defined(__SSSE3__)
+// Built with SSSE3 enabled (see CMakeLists.txt); called only after a run-time check of the processor.
+#ifdef QUILLORY_PNG_SSSE3
 
+#define PNG_SIMD_SSSE3 1
 #include "png_unfilter_simd.h"
 
 uint32_t unfilterRgbaRowSsse3(unsigned filter, const unsigned char *src, const unsigned char *prev,

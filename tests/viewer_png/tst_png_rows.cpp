@@ -1,3 +1,4 @@
+#include "png/compiler.h"
 #include "png/png_unfilter.h"
 
 #include "support/png/png_builder.h"
@@ -89,7 +90,7 @@ private slots:
 
 void TestPngRows::initTestCase()
 {
-#if defined(__SSE2__) || defined(_M_X64)
+#ifdef QUILLORY_SSE2
     QVERIFY(!rgbaRowVariants().empty());
 #else
     QSKIP("No SIMD row code on this processor");
