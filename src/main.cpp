@@ -16,12 +16,12 @@ int main(int argc, char *argv[])
     // window exists, a missing one only costs the look.
     const QString styleName = QStringLiteral("Ruby Graphite");
     try {
-        app.styles().registerResources();
+        applicationStyles().registerResources();
     } catch (const AppError &e) {
         showApplicationError(e.message());
         return 1;
     }
-    if (!app.styles().apply(styleName))
+    if (!applicationStyles().apply(styleName))
         showStyleNotFound(styleName);
 
     MainWindow window;

@@ -1,12 +1,11 @@
 #include "application.h"
 
 #include "app/app_error.h"
-#include "style/style_registry.h"
 
 #include <QMessageBox>
 
 Application::Application(int &argc, char **argv)
-    : QApplication(argc, argv), m_styles(std::make_unique<StyleRegistry>())
+    : QApplication(argc, argv)
 {
 }
 

@@ -5,8 +5,6 @@
 #include <QString>
 #include <functional>
 
-class StyleRegistry;
-
 // The application object: keeps the application title and is the default error handler for every
 // exception that escapes an event handler.
 class Application : public QApplication {
@@ -28,15 +26,11 @@ public:
     // Tests capture error boxes here instead of running a modal loop.
     void setErrorSink(ErrorSink sink) { m_errorSink = std::move(sink); }
 
-    StyleRegistry &styles() { return *m_styles; }
-    const StyleRegistry &styles() const { return *m_styles; }
-
     bool notify(QObject *receiver, QEvent *event) override;
 
 private:
     QString m_title;
     ErrorSink m_errorSink;
-    std::unique_ptr<StyleRegistry> m_styles;
 };
 
 // The program icon in all its embedded sizes; the window has none of its own and shows this one.

@@ -5,16 +5,19 @@
 #include "finder/find_box.h"
 #include "finder/finder_data.h"
 #include "finder/pair_frame.h"
+#include "finder/pair_tooltip.h"
 #include "viewer/chart_view.h"
 #include "viewer/chart_widget.h"
 
 #include <QAction>
 #include <QContextMenuEvent>
+#include <QHelpEvent>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QTabWidget>
+#include <QToolTip>
 
 FinderController::FinderController(const Controls &controls)
     : QObject(controls.window), m_controls(controls), m_findBox(new FindBox(controls.view)),
@@ -115,6 +118,16 @@ bool FinderController::eventFilter(QObject *watched, QEvent *event)
             if (entry >= 0)
                 enlarge(entry);
         }
+        return true;
+    }
+    // Over a pair the tip names the character; elsewhere the view's own hint shows as before.
+    if (watched == m_controls.image && event->type() == QEvent::ToolTip) {
+        const auto *help = static_cast<QHelpEvent *>(event);
+        const int entry = entryAtGlobal(help->globalPos());
+        if (entry < 0)
+            return false;
+        const CharacterEntry &e = finderIndex()->at(entry);
+        QToolTip::showText(help->globalPos(), pairToolTip(e), m_controls.image, e.pair());
         return true;
     }
     // Compared with the pointer kept at the start: while the window is destroyed the viewport still sends

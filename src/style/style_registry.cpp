@@ -57,6 +57,27 @@ bool StyleRegistry::apply(const QString &name)
     return true;
 }
 
+namespace {
+// Gives the registry the application object's lifetime.
+class RegistryHolder : public QObject {
+public:
+    explicit RegistryHolder(QObject *parent) : QObject(parent) { setObjectName(objectNameOfHolder()); }
+    static QString objectNameOfHolder() { return QStringLiteral("quillory_style_registry"); }
+    StyleRegistry registry;
+};
+} // namespace
+
+StyleRegistry &applicationStyles()
+{
+    QCoreApplication *app = QCoreApplication::instance();
+    Q_ASSERT(app);
+    auto *holder = static_cast<RegistryHolder *>(
+        app->findChild<QObject *>(RegistryHolder::objectNameOfHolder(), Qt::FindDirectChildrenOnly));
+    if (!holder)
+        holder = new RegistryHolder(app);
+    return holder->registry;
+}
+
 bool isStyleActive()
 {
     if (!qApp)

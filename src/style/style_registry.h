@@ -27,6 +27,9 @@ private:
     QString m_active;
 };
 
+// The registry of the running application, made on first use; it lives as long as the application object.
+StyleRegistry &applicationStyles();
+
 // Whether a registered style currently draws the application (false when it runs in the system look).
 bool isStyleActive();
 

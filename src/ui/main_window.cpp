@@ -8,6 +8,7 @@
 #include "links/url_opener.h"
 #include "links/web_links.h"
 #include "style/style_registry.h"
+#include "ui/about_line.h"
 #include "ui/window_placement.h"
 #include "ui_main_window.h"
 #include "viewer/chart_catalogue.h"
@@ -35,7 +36,9 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), ui(std::make_uniq
     applyFonts();
     ui->Edit_SoftVer->setText(QStringLiteral(QUILLORY_VERSION));
 
-    auto *panel = new QLabel(tr("本程序完全免费，所有素材收集互联网版权归其作者所有."), ui->StatusBar1);
+    auto *panel = new QLabel(
+        tr("本程序完全免费，草书字形取自刘建毛草字体（SIL OFL 1.1授权），字表与读音取自Unicode字符数据库。"),
+        ui->StatusBar1);
     panel->setObjectName(QStringLiteral("StatusBar1Panel"));
     ui->StatusBar1->addWidget(panel, 1);
     ui->StatusBar1->setFixedHeight(19);
@@ -43,9 +46,11 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), ui(std::make_uniq
     ui->Label3->adjustSize();
     ui->ScrollBox1->setBackgroundRole(QPalette::Light);
 
-    ui->Label1->setText(ui->Label1->text().arg(siteHost()));
-    // The About line keeps its width and grows downward when the host name makes it wrap.
-    ui->Label1->resize(ui->Label1->width(), ui->Label1->heightForWidth(ui->Label1->width()));
+    // The About line keeps its width and grows downward when the host name makes it wrap, breaking only
+    // between its parts, never inside the motto.
+    QLabel *about = ui->Label1;
+    about->setText(breakAtWidestGaps(about->text().arg(siteHost()), about->fontMetrics(), about->width()));
+    about->resize(about->width(), about->heightForWidth(about->width()));
 
     connect(ui->Button1, &QPushButton::clicked, this, &MainWindow::quit);
     connect(ui->Button2, &QPushButton::clicked, this, &MainWindow::openUpdatePage);
@@ -97,10 +102,7 @@ void MainWindow::finishCreation()
 void MainWindow::installWheelForwarding()
 {
     // A notch moves the chart 20 pixels in the window's own style and 10 in the system's look.
-    auto notchStep = [] {
-        const Application *app = Application::instance();
-        return app && app->styles().isActive() ? 20 : 10;
-    };
+    auto notchStep = [] { return applicationStyles().isActive() ? 20 : 10; };
     qApp->installEventFilter(new WheelForwarder(ui->ScrollBox1, notchStep, this));
 }
 

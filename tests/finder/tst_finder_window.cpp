@@ -24,7 +24,10 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QToolTip>
 #include <QWheelEvent>
+
+using namespace Qt::StringLiterals;
 
 // The finder as a user meets it: the real window, its real charts and the tables the program carries.
 class TestFinderWindow : public WindowTest {
@@ -85,6 +88,9 @@ private slots:
     void doubleClickOpensEnlargedView();
     void doubleClickBesidePairsOpensNothing();
     void contextMenuOffersEnlargeAndFind();
+    void hoverNamesReadingsAndTraditionalForms_data();
+    void hoverNamesReadingsAndTraditionalForms();
+    void hoverBesidePairsShowsTheViewsHint();
     void enlargedFormIsLargeAndSharp();
     void arrowKeysStepThroughChart();
     void copyPutsImageOnClipboard_data();
@@ -289,6 +295,55 @@ void TestFinderWindow::doubleClickBesidePairsOpensNothing()
     QTest::mouseDClick(image(), Qt::LeftButton, {}, QPoint(300, image()->height() - 3));
     QVERIFY(!enlarged());
     QCOMPARE(offset(), 0);
+}
+
+void TestFinderWindow::hoverNamesReadingsAndTraditionalForms_data()
+{
+    QTest::addColumn<QString>("character");
+    QTest::addColumn<QStringList>("readings"); // all of them, in any order
+    QTest::addColumn<QStringList>("traditional");
+    QTest::newRow("two readings, one traditional form") << u"长"_s << QStringList{u"cháng"_s, u"zhǎng"_s}
+                                                        << QStringList{u"長"_s};
+    QTest::newRow("two traditional forms") << u"发"_s << QStringList{u"fā"_s, u"fà"_s}
+                                          << QStringList{u"發"_s, u"髮"_s};
+    QTest::newRow("no traditional form") << u"哀"_s << QStringList{u"āi"_s} << QStringList();
+}
+
+void TestFinderWindow::hoverNamesReadingsAndTraditionalForms()
+{
+    QFETCH(QString, character);
+    QFETCH(QStringList, readings);
+    QFETCH(QStringList, traditional);
+    const int entry = entryOf(character);
+    QVERIFY(entry >= 0);
+    const QPoint at = showPair(entry);
+    QHelpEvent event(QEvent::ToolTip, at, image()->mapToGlobal(at));
+    QApplication::sendEvent(image(), &event);
+    QTRY_VERIFY(QToolTip::isVisible());
+    const QStringList lines = QToolTip::text().split(u'\n');
+    QToolTip::hideText();
+
+    // The character, then its readings with the one of its chart first.
+    const QStringList first = lines.value(0).split(u"  "_s);
+    QCOMPARE(first.value(0), character);
+    const QStringList shown = first.value(1).split(u'、');
+    QCOMPARE(QSet<QString>(shown.cbegin(), shown.cend()), QSet<QString>(readings.cbegin(), readings.cend()));
+    const QString chartLetter = chartLetters().at(index().at(entry).chart - 1);
+    QCOMPARE(shown.first().normalized(QString::NormalizationForm_D).at(0).toUpper(), chartLetter.at(0));
+    if (traditional.isEmpty())
+        QCOMPARE(lines.size(), 1);
+    else
+        QCOMPARE(lines.value(1), u"繁体："_s + traditional.join(u'、'));
+}
+
+void TestFinderWindow::hoverBesidePairsShowsTheViewsHint()
+{
+    const QPoint at(300, image()->height() - 3); // chart A ends in paper
+    QHelpEvent event(QEvent::ToolTip, at, image()->mapToGlobal(at));
+    QApplication::sendEvent(image(), &event);
+    QTRY_VERIFY(QToolTip::isVisible());
+    QCOMPARE(QToolTip::text(), view()->toolTip());
+    QToolTip::hideText();
 }
 
 void TestFinderWindow::contextMenuOffersEnlargeAndFind()

@@ -182,7 +182,7 @@ private:
 private slots:
     void initTestCase()
     {
-        auto &styles = Application::instance()->styles();
+        auto &styles = applicationStyles();
         styles.registerResources();
         QVERIFY(styles.apply(QStringLiteral("Ruby Graphite")));
         for (int n = 1; n <= ChartCount; ++n)

@@ -20,7 +20,7 @@ class TestStyleLook : public WindowTest {
 private:
     const StyleLook &look() const
     {
-        return Application::instance()->styles().find(u"Ruby Graphite"_qs)->look;
+        return applicationStyles().find(u"Ruby Graphite"_qs)->look;
     }
 
     // The widget alone, without its children, in device pixels.
@@ -48,7 +48,7 @@ private slots:
 void TestStyleLook::initTestCase()
 {
     installFontSubstitutes();
-    StyleRegistry &styles = Application::instance()->styles();
+    StyleRegistry &styles = applicationStyles();
     styles.registerResources();
     QVERIFY(styles.apply(u"Ruby Graphite"_qs));
     QVERIFY(isStyleActive());

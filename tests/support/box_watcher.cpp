@@ -37,7 +37,7 @@ protected:
             QTimer::singleShot(0, box, [box] { box->done(0); });
         } else if (auto *window = qobject_cast<QMainWindow *>(watched);
                    window && window->objectName() == u"Form1") {
-            const bool styled = Application::instance()->styles().isActive();
+            const bool styled = applicationStyles().isActive();
             QStringList iconSizes;
             const QList<QSize> sizes = window->windowIcon().availableSizes();
             for (const QSize &size : sizes)

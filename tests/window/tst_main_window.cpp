@@ -79,7 +79,8 @@ void TestMainWindow::frame()
     auto *status = child<QStatusBar>("StatusBar1");
     QCOMPARE(status->geometry().bottom(), 692);
     QVERIFY(!status->isSizeGripEnabled());
-    QCOMPARE(status->findChild<QLabel *>()->text(), QStringLiteral("本程序完全免费，所有素材收集互联网版权归其作者所有."));
+    // Its wording is checked with the information pages.
+    QCOMPARE(status->findChild<QLabel *>(), child<QLabel>("StatusBar1Panel"));
 }
 
 void TestMainWindow::startsWithChartAAndNoSelection()

@@ -50,7 +50,7 @@ private slots:
 
 void TestWheel::initTestCase()
 {
-    auto &styles = Application::instance()->styles();
+    auto &styles = applicationStyles();
     styles.registerResources();
     const bool applied = styles.apply(QStringLiteral("Ruby Graphite"));
     QCOMPARE(applied, WHEEL_NOTCH == 20);
