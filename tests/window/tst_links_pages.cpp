@@ -1,12 +1,20 @@
+#include "app/fonts.h"
 #include "links/url_opener.h"
 #include "links/web_links.h"
 #include "support/window_test.h"
+#include "ui/about_line.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTabWidget>
+#include <QTextBlock>
+#include <QTextLayout>
+
+using namespace Qt::StringLiterals;
 
 // The link controls and the two information pages of the real window; addresses are caught at the opener.
 class TestLinksPages : public WindowTest {
@@ -23,14 +31,45 @@ private:
     void click(const char *name) { QTest::mouseClick(child<QWidget>(name), Qt::LeftButton); }
 
 private slots:
+    void initTestCase();
     void links_data();
     void links();
     void everyClickOpensAgain();
     void linkLabelsLookLikeText();
     void essayBox();
+    void essayWrapsInTheBox_data();
+    void essayWrapsInTheBox();
     void tabLeavesTheEssay();
     void aboutLine();
+    void aboutLineBreaks_data();
+    void aboutLineBreaks();
+    void statusLineSays_data();
+    void statusLineSays();
+    void statusLineFits();
 };
+
+namespace {
+
+// The About line as the window definition has it, before the host is put in.
+const QString aboutTemplate = u"Velmora %1      我为人人 人人为我"_s;
+
+// Qt's own wrapping of a label's text at the label's width, compared with the lines the text holds: equal
+// heights mean the label draws the text on exactly the lines it was given.
+bool drawnAsGiven(const QLabel *label)
+{
+    const QFontMetrics metrics = label->fontMetrics();
+    const QRect box = label->contentsRect();
+    return metrics.boundingRect(box, Qt::TextWordWrap, label->text()).height() ==
+           metrics.boundingRect(box, 0, label->text()).height();
+}
+
+} // namespace
+
+void TestLinksPages::initTestCase()
+{
+    // The faces the program itself uses, so that widths are measured as users see them.
+    installFontSubstitutes();
+}
 
 void TestLinksPages::links_data()
 {
@@ -39,13 +78,16 @@ void TestLinksPages::links_data()
     QTest::addColumn<QString>("address");
     const QString site = siteBase();
     QTest::newRow("update") << QByteArray("Button2") << "" << site + "/?qq=quillory" QUILLORY_VERSION;
-    QTest::newRow("online edition") << QByteArray("Label3") << "" << site + "/Data/Quillory/?qq=quillory" QUILLORY_VERSION;
+    QTest::newRow("online edition") << QByteArray("Label3") << ""
+                                    << site + "/Data/Quillory/?qq=quillory" QUILLORY_VERSION;
     QTest::newRow("handicrafts") << QByteArray("Label2") << "" << site + "/Links/Go.asp?ID=MjE";
     QTest::newRow("donate") << QByteArray("Button3") << "" << donationPage();
-    QTest::newRow("update, another version text") << QByteArray("Button2") << "2.5.2026121" << site + "/?qq=quillory2.5.2026121";
+    QTest::newRow("update, another version text")
+        << QByteArray("Button2") << "2.5.2026121" << site + "/?qq=quillory2.5.2026121";
     QTest::newRow("online edition, another version text")
         << QByteArray("Label3") << "2.5.2026121" << site + "/Data/Quillory/?qq=quillory2.5.2026121";
-    QTest::newRow("handicrafts ignores the version") << QByteArray("Label2") << "9" << site + "/Links/Go.asp?ID=MjE";
+    QTest::newRow("handicrafts ignores the version")
+        << QByteArray("Label2") << "9" << site + "/Links/Go.asp?ID=MjE";
 }
 
 void TestLinksPages::links()
@@ -91,7 +133,7 @@ void TestLinksPages::essayBox()
     child<QTabWidget>("PageControl1")->setCurrentIndex(1);
     auto *essay = child<QPlainTextEdit>("Memo1");
     const QString shipped = essay->toPlainText();
-    QCOMPARE(shipped.split(u'\n').size(), 29);
+    QCOMPARE(shipped.split(u'\n').size(), 9);
     QVERIFY(!essay->isReadOnly());
     QCOMPARE(essay->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
     QCOMPARE(essay->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
@@ -112,6 +154,47 @@ void TestLinksPages::essayBox()
     QCOMPARE(fresh.findChild<QPlainTextEdit *>(QStringLiteral("Memo1"))->toPlainText(), shipped);
 }
 
+void TestLinksPages::essayWrapsInTheBox_data()
+{
+    QTest::addColumn<int>("width");
+
+    QTest::newRow("as shipped") << 0;
+    QTest::newRow("narrower") << 700;
+    QTest::newRow("narrow, odd width") << 433;
+}
+
+void TestLinksPages::essayWrapsInTheBox()
+{
+    QFETCH(int, width);
+    child<QTabWidget>("PageControl1")->setCurrentIndex(1);
+    auto *essay = child<QPlainTextEdit>("Memo1");
+    if (width > 0)
+        essay->resize(width, essay->height());
+
+    // Marks that must not begin a line of the box, and those that must not end one.
+    const QString closing = u"，。、；：？！）》」』”’…,.;:?!)"_s;
+    const QString opening = u"（《「『“‘("_s;
+    QTextDocument *document = essay->document();
+    int wrapped = 0;
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        document->documentLayout()->blockBoundingRect(block); // lays the block out at the box's width
+        const QTextLayout *layout = block.layout();
+        for (int i = 0; i < layout->lineCount(); ++i) {
+            const QTextLine line = layout->lineAt(i);
+            const QString text = block.text().mid(line.textStart(), line.textLength()).trimmed();
+            if (text.isEmpty())
+                continue;
+            QVERIFY2(!closing.contains(text.front()), qPrintable(text));
+            QVERIFY2(!opening.contains(text.back()), qPrintable(text));
+            QVERIFY2(line.naturalTextWidth() <= line.width(), qPrintable(text));
+        }
+        if (layout->lineCount() > 1)
+            ++wrapped;
+    }
+    // Each of the four paragraphs is one line of text that the box wraps.
+    QCOMPARE(wrapped, 4);
+}
+
 void TestLinksPages::tabLeavesTheEssay()
 {
     child<QTabWidget>("PageControl1")->setCurrentIndex(1);
@@ -128,14 +211,95 @@ void TestLinksPages::tabLeavesTheEssay()
 void TestLinksPages::aboutLine()
 {
     auto *about = child<QLabel>("Label1");
-    QCOMPARE(about->text(), QStringLiteral("Velmora ") + siteHost() + QStringLiteral("      我为人人 人人为我"));
+    const QString whole = aboutTemplate.arg(siteHost());
+    QCOMPARE(about->text(), breakAtWidestGaps(whole, about->fontMetrics(), about->width()));
+    QCOMPARE(QString(about->text()).replace(u'\n', u' ').simplified(), whole.simplified());
     QVERIFY(about->wordWrap());
     QCOMPARE(about->pos(), QPoint(240, 280));
-    QCOMPARE(about->width(), 309);
-    // Every line of the caption is visible, however long the host name.
-    QCOMPARE(about->height(), about->heightForWidth(309));
+    QCOMPARE(about->width(), 400);
+    // Every line of the caption is visible, however long the host name, and no line is broken again.
+    QCOMPARE(about->height(), about->heightForWidth(400));
     QVERIFY(about->height() >= about->fontMetrics().height());
+    QVERIFY(drawnAsGiven(about));
+    QVERIFY(about->parentWidget()->rect().contains(about->geometry()));
     QVERIFY(!about->testAttribute(Qt::WA_SetCursor));
+}
+
+void TestLinksPages::aboutLineBreaks_data()
+{
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<QStringList>("expected");
+
+    const QString motto = u"我为人人 人人为我"_s;
+    const QString built = u"www.velmora.example"_s;
+    QTest::newRow("built-in host, one line") << built << 400 << QStringList{aboutTemplate.arg(built)};
+    QTest::newRow("host with a port, one line")
+        << u"www.velmora.example:8080"_s << 400
+        << QStringList{aboutTemplate.arg(u"www.velmora.example:8080"_s)};
+    // The old width wrapped the last character of the motto onto a line of its own.
+    QTest::newRow("built-in host, the old width")
+        << built << 309 << QStringList{u"Velmora "_s + built, motto};
+    const QString longHost = u"www.calligraphy-and-cursive-script.example"_s;
+    QTest::newRow("long host") << longHost << 400 << QStringList{u"Velmora "_s + longHost, motto};
+    const QString longerHost = u"www.society-for-the-study-of-cursive-script.example.org.cn"_s;
+    QTest::newRow("host as wide as the label")
+        << longerHost << 400 << QStringList{u"Velmora"_s, longerHost, motto};
+    QTest::newRow("label narrower than the motto")
+        << u"v.example"_s << 90 << QStringList{u"Velmora"_s, u"v.example"_s, u"我为人人"_s, u"人人为我"_s};
+}
+
+void TestLinksPages::aboutLineBreaks()
+{
+    QFETCH(QString, host);
+    QFETCH(int, width);
+    QFETCH(QStringList, expected);
+
+    // Laid out in the real label, with the window's font.
+    auto *about = child<QLabel>("Label1");
+    const QString text = breakAtWidestGaps(aboutTemplate.arg(host), about->fontMetrics(), width);
+    QCOMPARE(text.split(u'\n'), expected);
+    // Whatever the width, each half of the motto stays whole on one line.
+    const QStringList lines = text.split(u'\n');
+    for (const QString &half : {u"我为人人"_s, u"人人为我"_s})
+        QVERIFY2(lines.filter(half).size() == 1, qPrintable(half));
+
+    about->setText(text);
+    about->resize(width, about->heightForWidth(width));
+    QVERIFY(drawnAsGiven(about));
+    QCOMPARE(about->height(), about->fontMetrics().boundingRect(about->contentsRect(), 0, text).height());
+}
+
+void TestLinksPages::statusLineSays_data()
+{
+    QTest::addColumn<QString>("phrase");
+
+    QTest::newRow("free") << u"本程序完全免费"_s;
+    QTest::newRow("the cursive font") << u"刘建毛草字体"_s;
+    QTest::newRow("its licence") << u"SIL OFL 1.1"_s;
+    QTest::newRow("characters and readings") << u"Unicode字符数据库"_s;
+}
+
+void TestLinksPages::statusLineSays()
+{
+    QFETCH(QString, phrase);
+    QVERIFY2(child<QLabel>("StatusBar1Panel")->text().contains(phrase), qPrintable(phrase));
+}
+
+void TestLinksPages::statusLineFits()
+{
+    auto *status = child<QLabel>("StatusBar1Panel");
+    const QString text = status->text();
+    QVERIFY(text.endsWith(u"。"_s));
+    QVERIFY(!text.contains(u'\n'));
+    // Nothing of the program's material is collected from the internet.
+    QVERIFY(!text.contains(u"互联网"_s));
+    // Not clipped: the whole sentence lies inside the label, and the label inside the status bar.
+    const QFontMetrics metrics = status->fontMetrics();
+    QVERIFY2(status->contentsRect().width() >= metrics.horizontalAdvance(text),
+             qPrintable(QString::number(metrics.horizontalAdvance(text))));
+    QVERIFY(status->contentsRect().height() >= metrics.height());
+    QVERIFY(child<QStatusBar>("StatusBar1")->rect().contains(status->geometry()));
 }
 
 QUILLORY_TEST_MAIN(TestLinksPages)

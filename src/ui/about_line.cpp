@@ -1,0 +1,48 @@
+#include "about_line.h"
+
+#include <QFontMetrics>
+#include <QRegularExpression>
+
+#include <algorithm>
+
+namespace {
+
+// Measured the way a word-wrapping label lays out its text, so that a line judged to fit is never
+// broken again when the label draws it.
+bool fitsOnOneLine(const QString &text, const QFontMetrics &metrics, int width)
+{
+    const QRect box(0, 0, width, 2000);
+    return metrics.boundingRect(box, Qt::TextWordWrap, text).height() <=
+           metrics.boundingRect(box, 0, text).height();
+}
+
+} // namespace
+
+QString breakAtWidestGaps(const QString &text, const QFontMetrics &metrics, int width)
+{
+    if (fitsOnOneLine(text, metrics, width))
+        return text;
+
+    static const QRegularExpression spaces(QStringLiteral(" +"));
+    qsizetype widest = 0;
+    for (const QRegularExpressionMatch &run : spaces.globalMatch(text))
+        widest = std::max(widest, run.capturedLength());
+    if (widest == 0)
+        return text;
+
+    const QString gap(widest, u' ');
+    const QStringList parts = text.split(gap);
+    QStringList lines;
+    QString line = parts.front();
+    for (qsizetype i = 1; i < parts.size(); ++i) {
+        const QString longer = line + gap + parts.at(i);
+        if (fitsOnOneLine(longer, metrics, width)) {
+            line = longer;
+        } else {
+            lines.append(breakAtWidestGaps(line, metrics, width));
+            line = parts.at(i);
+        }
+    }
+    lines.append(breakAtWidestGaps(line, metrics, width));
+    return lines.join(u'\n');
+}
