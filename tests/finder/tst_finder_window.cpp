@@ -24,6 +24,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTextDocumentFragment>
 #include <QToolTip>
 #include <QWheelEvent>
 
@@ -320,7 +321,7 @@ void TestFinderWindow::hoverNamesReadingsAndTraditionalForms()
     QHelpEvent event(QEvent::ToolTip, at, image()->mapToGlobal(at));
     QApplication::sendEvent(image(), &event);
     QTRY_VERIFY(QToolTip::isVisible());
-    const QStringList lines = QToolTip::text().split(u'\n');
+    const QStringList lines = QTextDocumentFragment::fromHtml(QToolTip::text()).toPlainText().split(u'\n');
     QToolTip::hideText();
 
     // The character, then its readings with the one of its chart first.
