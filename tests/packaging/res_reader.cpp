@@ -14,7 +14,7 @@ bool readText(const QByteArray &bytes, qsizetype at, qsizetype limit, QString *t
 {
     QString result;
     for (qsizetype p = at; p + 2 <= limit; p += 2) {
-        const char16_t c = readU16(bytes, p);
+        const char16_t c = readLe16(bytes, p);
         if (c == 0) {
             *text = result;
             *end = p + 2;
@@ -30,8 +30,8 @@ bool readId(const QByteArray &bytes, qsizetype at, qsizetype limit, ResId *id, q
 {
     if (at + 4 > limit)
         return false;
-    if (readU16(bytes, at) == 0xFFFF) {
-        id->number = readU16(bytes, at + 2);
+    if (readLe16(bytes, at) == 0xFFFF) {
+        id->number = readLe16(bytes, at + 2);
         id->text.clear();
         *end = at + 4;
         return true;
@@ -46,9 +46,9 @@ bool readNode(const QByteArray &bytes, qsizetype at, qsizetype limit, VersionNod
         *error = QStringLiteral("version node header at %1 runs past its parent").arg(at);
         return false;
     }
-    const qsizetype length = readU16(bytes, at);
-    const qsizetype valueLength = readU16(bytes, at + 2);
-    node->type = readU16(bytes, at + 4);
+    const qsizetype length = readLe16(bytes, at);
+    const qsizetype valueLength = readLe16(bytes, at + 2);
+    node->type = readLe16(bytes, at + 4);
     const qsizetype end = at + length;
     if (length < 6 || end > limit) {
         *error = QStringLiteral("version node at %1 has length %2 beyond its parent").arg(at).arg(length);
@@ -85,19 +85,19 @@ bool readNode(const QByteArray &bytes, qsizetype at, qsizetype limit, VersionNod
         if (!readNode(bytes, p, end, &child, error))
             return false;
         node->children.append(child);
-        p = alignedTo4(p + readU16(bytes, p));
+        p = alignedTo4(p + readLe16(bytes, p));
     }
     return true;
 }
 
 } // namespace
 
-quint16 readU16(const QByteArray &bytes, qsizetype at)
+quint16 readLe16(const QByteArray &bytes, qsizetype at)
 {
     return qFromLittleEndian<quint16>(bytes.constData() + at);
 }
 
-quint32 readU32(const QByteArray &bytes, qsizetype at)
+quint32 readLe32(const QByteArray &bytes, qsizetype at)
 {
     return qFromLittleEndian<quint32>(bytes.constData() + at);
 }
@@ -112,8 +112,8 @@ bool readResFile(const QByteArray &bytes, QList<Resource> *resources, QString *e
             *error = QStringLiteral("truncated entry header at %1").arg(at);
             return false;
         }
-        const qsizetype dataSize = readU32(bytes, at);
-        const qsizetype headerSize = readU32(bytes, at + 4);
+        const qsizetype dataSize = readLe32(bytes, at);
+        const qsizetype headerSize = readLe32(bytes, at + 4);
         const qsizetype dataStart = at + headerSize;
         if (headerSize < 24 || dataStart + dataSize > bytes.size()) {
             *error = QStringLiteral("entry at %1 runs past the end of the file").arg(at);
@@ -132,7 +132,7 @@ bool readResFile(const QByteArray &bytes, QList<Resource> *resources, QString *e
             *error = QStringLiteral("entry header at %1 is too short").arg(at);
             return false;
         }
-        resource.language = readU16(bytes, p + 6);
+        resource.language = readLe16(bytes, p + 6);
         resource.data = bytes.mid(dataStart, dataSize);
         const bool opener = first && dataSize == 0 && resource.type.number == 0;
         if (!opener)
@@ -162,7 +162,7 @@ QString VersionNode::text() const
 {
     QString result;
     for (qsizetype p = 0; p + 2 <= value.size(); p += 2) {
-        const char16_t c = readU16(value, p);
+        const char16_t c = readLe16(value, p);
         if (c == 0)
             break;
         result.append(QChar(c));

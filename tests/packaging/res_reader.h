@@ -40,8 +40,9 @@ struct VersionNode {
 
 bool readVersionNode(const QByteArray &bytes, VersionNode *node, QString *error);
 
-quint16 readU16(const QByteArray &bytes, qsizetype at);
-quint32 readU32(const QByteArray &bytes, qsizetype at);
+// Little-endian, as Windows resource files store their numbers.
+quint16 readLe16(const QByteArray &bytes, qsizetype at);
+quint32 readLe32(const QByteArray &bytes, qsizetype at);
 
 inline constexpr int ResTypeIcon = 3;
 inline constexpr int ResTypeGroupIcon = 14;

@@ -154,9 +154,9 @@ void TestWindowsResources::iconGroup()
     const Resource *group = find(ResTypeGroupIcon, {-1, u"MAINICON"_s});
     QVERIFY(group);
     const QByteArray &g = group->data;
-    QCOMPARE(readU16(g, 0), 0);
-    QCOMPARE(readU16(g, 2), 1); // icons, not cursors
-    QCOMPARE(readU16(g, 4), 5);
+    QCOMPARE(readLe16(g, 0), 0);
+    QCOMPARE(readLe16(g, 2), 1); // icons, not cursors
+    QCOMPARE(readLe16(g, 4), 5);
     QCOMPARE(g.size(), 6 + 5 * 14);
 
     // GRPICONDIRENTRY: width, height, colours, reserved, planes, bit count, bytes, image id.
@@ -164,22 +164,22 @@ void TestWindowsResources::iconGroup()
     QCOMPARE(int(quint8(g[entry])), size);
     QCOMPARE(int(quint8(g[entry + 1])), size);
     QCOMPARE(int(quint8(g[entry + 2])), 0);
-    QCOMPARE(readU16(g, entry + 4), 1);
-    QCOMPARE(readU16(g, entry + 6), 32);
-    const Resource *image = find(ResTypeIcon, {readU16(g, entry + 12), {}});
+    QCOMPARE(readLe16(g, entry + 4), 1);
+    QCOMPARE(readLe16(g, entry + 6), 32);
+    const Resource *image = find(ResTypeIcon, {readLe16(g, entry + 12), {}});
     QVERIFY(image);
-    QCOMPARE(qsizetype(readU32(g, entry + 8)), image->data.size());
+    QCOMPARE(qsizetype(readLe32(g, entry + 8)), image->data.size());
 
     // An uncompressed 32-bit bitmap of that size, the very image of the committed icon.
     const QByteArray &bmp = image->data;
-    QCOMPARE(readU32(bmp, 0), 40u);
-    QCOMPARE(int(readU32(bmp, 4)), size);
-    QCOMPARE(int(readU32(bmp, 8)), 2 * size);
-    QCOMPARE(readU16(bmp, 12), 1);
-    QCOMPARE(readU16(bmp, 14), 32);
-    QCOMPARE(readU32(bmp, 16), 0u);
+    QCOMPARE(readLe32(bmp, 0), 40u);
+    QCOMPARE(int(readLe32(bmp, 4)), size);
+    QCOMPARE(int(readLe32(bmp, 8)), 2 * size);
+    QCOMPARE(readLe16(bmp, 12), 1);
+    QCOMPARE(readLe16(bmp, 14), 32);
+    QCOMPARE(readLe32(bmp, 16), 0u);
     const qsizetype icoEntry = 6 + 16 * index;
-    QCOMPARE(bmp, m_ico.mid(readU32(m_ico, icoEntry + 12), readU32(m_ico, icoEntry + 8)));
+    QCOMPARE(bmp, m_ico.mid(readLe32(m_ico, icoEntry + 12), readLe32(m_ico, icoEntry + 8)));
 }
 
 void TestWindowsResources::manifest()
@@ -238,7 +238,7 @@ void TestWindowsResources::fixedVersion()
     const VersionNode root = versionRecord();
     QCOMPARE(root.key, u"VS_VERSION_INFO"_s);
     QCOMPARE(root.value.size(), 52);
-    QCOMPARE(readU32(root.value, offset), expected);
+    QCOMPARE(readLe32(root.value, offset), expected);
 }
 
 void TestWindowsResources::versionStrings()
