@@ -114,6 +114,9 @@ void TestWheel::essayPageScrollsBoth()
     auto *pages = child<QTabWidget>("PageControl1");
     pages->setCurrentIndex(1);
     auto *essay = child<QPlainTextEdit>("Memo1");
+    // A box lower than the essay, so that it scrolls whatever the fonts make of the text's length.
+    essay->resize(essay->width(), essay->height() / 2);
+    QVERIFY(essay->verticalScrollBar()->maximum() > 0);
     essay->setFocus();
     const int essayBefore = essay->verticalScrollBar()->value();
 
