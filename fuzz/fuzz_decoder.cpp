@@ -1,9 +1,9 @@
 // Feeds any bytes to the chart decoder. It must never crash, must give either an image or a message, the
 // same in one thread and in parts, and whenever libpng, set as strict as it goes, accepts the same file,
 // the pixels must be identical.
+#include "png/png_decoder.h"
 #include "png_mutator.h"
 #include "support/png/reference_png.h"
-#include "png/png_decoder.h"
 
 #include <cstdio>
 #include <cstdlib>

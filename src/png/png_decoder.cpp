@@ -1,10 +1,10 @@
 #include "png_decoder.h"
 
+#include "pixel_buffers.h"
 #include "png_chunks.h"
 #include "png_inflate.h"
 #include "png_parts.h"
 #include "png_unfilter.h"
-#include "pixel_buffers.h"
 
 #include <QRgb>
 
@@ -155,10 +155,9 @@ PngResult decodePng(QByteArrayView data, int threads)
         if (QString error = inflatePngData(stream, raw, qsizetype(rawSize)); !error.isEmpty())
             return failure(error);
         gathered.reset();
-        const QString error =
-            fastRgba ? decodeRgbaInPlace(fast.front().unfilter, buffer.get(), header.width, header.height,
-                                         allPixels)
-                     : decodeRows(png, raw, buffer.get(), allPixels);
+        const QString error = fastRgba ? decodeRgbaInPlace(fast.front().unfilter, buffer.get(), header.width,
+                                                           header.height, allPixels)
+                                       : decodeRows(png, raw, buffer.get(), allPixels);
         if (!error.isEmpty())
             return failure(error);
     }
@@ -171,10 +170,9 @@ PngResult decodePng(QByteArrayView data, int threads)
     }
 
     const int width = int(header.width);
-    QImage image(
-        buffer.get(), width, int(header.height), qsizetype(width) * 4,
-        opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied,
-        PixelBuffers::release, buffer.get());
+    QImage image(buffer.get(), width, int(header.height), qsizetype(width) * 4,
+                 opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied, PixelBuffers::release,
+                 buffer.get());
     if (image.isNull())
         return failure(u"Out of memory"_s);
     buffer.release(); // the image owns it now

@@ -89,8 +89,8 @@ void decodePartRows(Part &part, const unsigned char *stream, unsigned char *buff
         std::vector<unsigned char> in(inSize + sizeof finalEmptyBlock);
         memcpy(in.data(), stream + part.inBegin, inSize);
         memcpy(in.data() + inSize, finalEmptyBlock, sizeof finalEmptyBlock);
-        if (libdeflate_deflate_decompress_ex(decompressor.get(), in.data(), in.size(), raw, rawSize, &consumed,
-                                             nullptr) != LIBDEFLATE_SUCCESS ||
+        if (libdeflate_deflate_decompress_ex(decompressor.get(), in.data(), in.size(), raw, rawSize,
+                                             &consumed, nullptr) != LIBDEFLATE_SUCCESS ||
             consumed != in.size())
             return;
     }

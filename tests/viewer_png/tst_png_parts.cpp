@@ -43,7 +43,8 @@ PartsResult decodeInParts(const QByteArray &file, int threads)
     const PngHeader &h = png.header;
     std::vector<unsigned char> buffer(size_t(h.height) * (size_t(h.width) * h.channels + 1));
     quint32 allPixels = 0;
-    if (!decodeRgbaInParts(png, stream, buffer.data(), rgbaRowVariants().front().unfilter, threads, allPixels))
+    if (!decodeRgbaInParts(png, stream, buffer.data(), rgbaRowVariants().front().unfilter, threads,
+                           allPixels))
         return {};
     const QImage argb(buffer.data(), int(h.width), int(h.height), int(h.width) * 4, QImage::Format_ARGB32);
     const bool opaque = qAlpha(allPixels) == 0xff;
@@ -119,9 +120,8 @@ void TestPngParts::decodesInParts_data()
     // Filters repeat with a period that puts None or Sub on every restart row.
     QTest::newRow("wide, opaque, two threads")
         << randomPixels(300, 40, 6, 1, true) << QList<int>{1, 2} << QList<quint32>{8, 16, 24, 32} << 2 << 0;
-    QTest::newRow("translucent, four threads")
-        << randomPixels(257, 33, 6, 2, false) << QList<int>{0, 2, 4, 3} << QList<quint32>{4, 8, 12, 20, 28}
-        << 4 << 0;
+    QTest::newRow("translucent, four threads") << randomPixels(257, 33, 6, 2, false) << QList<int>{0, 2, 4, 3}
+                                               << QList<quint32>{4, 8, 12, 20, 28} << 4 << 0;
     QTest::newRow("more threads than parts")
         << randomPixels(64, 10, 6, 3, true) << QList<int>{1, 4} << QList<quint32>{6} << 8 << 0;
     QTest::newRow("restart at the last row")
@@ -129,14 +129,12 @@ void TestPngParts::decodesInParts_data()
     QTest::newRow("image data over many IDAT chunks")
         << randomPixels(100, 30, 6, 5, true) << QList<int>{0, 2, 2} << QList<quint32>{9, 21} << 3 << 37;
     // Narrow images: a part's first rows land where the previous part's raw rows were, and are held back.
-    QTest::newRow("one pixel wide")
-        << randomPixels(1, 64, 6, 6, true) << QList<int>{1, 2, 3, 4} << QList<quint32>{4, 12, 32, 48} << 3
-        << 0;
+    QTest::newRow("one pixel wide") << randomPixels(1, 64, 6, 6, true) << QList<int>{1, 2, 3, 4}
+                                    << QList<quint32>{4, 12, 32, 48} << 3 << 0;
     QTest::newRow("a part held back whole")
         << randomPixels(2, 40, 6, 7, false) << QList<int>{1, 2, 3, 4} << QList<quint32>{20, 36} << 3 << 0;
-    QTest::newRow("every row a part")
-        << randomPixels(3, 12, 6, 8, true) << QList<int>{1}
-        << QList<quint32>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11} << 8 << 0;
+    QTest::newRow("every row a part") << randomPixels(3, 12, 6, 8, true) << QList<int>{1}
+                                      << QList<quint32>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11} << 8 << 0;
 }
 
 void TestPngParts::decodesInParts()
@@ -185,15 +183,12 @@ void TestPngParts::unusablePartsFallBack_data()
     QTest::newRow("offset at the sync marker") << changed(0, -4) << 4;
     QTest::newRow("row one too many") << changed(1, 0) << 4;
     QTest::newRow("row one too few") << changed(-1, 0) << 4;
-    QTest::newRow("offset inside the checksum")
-        << withRestarts(base, {{8, quint32(streamSize - 2)}}) << 2;
+    QTest::newRow("offset inside the checksum") << withRestarts(base, {{8, quint32(streamSize - 2)}}) << 2;
     QTest::newRow("offset past the data") << withRestarts(base, {{8, quint32(streamSize + 10)}}) << 2;
     QTest::newRow("restart row needs the row above")
         << encodeWithRestarts(basePixels(), {1, 2, 4, 0}, {10, 22}) << 4;
     QTest::newRow("no full flush at the listed offset")
-        << encode(basePixels(), {1, 2},
-                  0, {restartChunk({{20, quint32(streamSize / 2)}})})
-        << 2;
+        << encode(basePixels(), {1, 2}, 0, {restartChunk({{20, quint32(streamSize / 2)}})}) << 2;
     QTest::newRow("rows not increasing") << withRestarts(base, {{16, 900}, {8, 1200}}) << 4;
     QTest::newRow("offsets not increasing")
         << withRestarts(base, {restarts[0], {restarts[1].row, restarts[0].offset}}) << 4;
@@ -210,8 +205,7 @@ void TestPngParts::unusablePartsFallBack_data()
     writeU32(odd, list.offset, list.length() - 1);
     fixCrc(odd, list.offset);
     QTest::newRow("length not a multiple of eight") << odd << 4;
-    QTest::newRow("listed twice")
-        << base.left(list.end()) + listChunk + base.mid(list.end()) << 4;
+    QTest::newRow("listed twice") << base.left(list.end()) + listChunk + base.mid(list.end()) << 4;
     const RawChunk iend = listChunks(base).back();
     QTest::newRow("listed after the image data")
         << base.left(list.offset) + base.mid(list.end(), iend.offset - list.end()) + listChunk +
@@ -268,7 +262,8 @@ void TestPngParts::everyChangedByteDecodesAsInOneThread()
             const PngResult plain = decodePng(file, 1);
             const PngResult parts = decodePng(file, 4);
             const QByteArray where = QStringLiteral("byte %1 ^ %2").arg(at).arg(int(uchar(mask))).toUtf8();
-            QVERIFY2(parts.error == plain.error, where + ": " + parts.error.toUtf8() + " / " + plain.error.toUtf8());
+            QVERIFY2(parts.error == plain.error,
+                     where + ": " + parts.error.toUtf8() + " / " + plain.error.toUtf8());
             QVERIFY2(firstDifference(parts.image, plain.image).isEmpty(), where.constData());
             if (plain)
                 QVERIFY2(!decodeReferencePng(file).image.isNull(), where.constData());

@@ -121,7 +121,8 @@ QByteArray encodeWithRestarts(const Pixels &pixels, const QList<int> &filters, c
 {
     std::vector<RestartPoint> restarts;
     const QByteArray stream = zlibCompressWithRestarts(
-        filterRows(pixels, filters), qsizetype(pixels.width) * channelsOf(pixels.colourType) + 1, rows, &restarts);
+        filterRows(pixels, filters), qsizetype(pixels.width) * channelsOf(pixels.colourType) + 1, rows,
+        &restarts);
     return wholeFile(headerBody(pixels.width, pixels.height, 8, pixels.colourType), {restartChunk(restarts)},
                      stream, idatSize);
 }

@@ -6,7 +6,8 @@
 #include <vector>
 
 // The bytes of a PNG file as the tests see them: its big-endian numbers, its chunks and their CRCs, and
-// our private qlRS chunk. Every reading is forgiving, so that damaged and fuzzed files can be taken apart.
+// our private qlRS chunk. Nothing here checks more than it says, so damaged and fuzzed files can be taken
+// apart and put together again.
 
 quint32 readU32(QByteArrayView bytes, qsizetype at);
 void writeU32(QByteArray &bytes, qsizetype at, quint32 value);
@@ -21,7 +22,7 @@ struct RawChunk {
     QByteArray type;
     QByteArray data;
     bool crcOk = false;
-    qsizetype offset = 0; // of the length field, in the file it was read from
+    qsizetype offset = 0; // of the length field, in the file it was read from (unused when writing)
 
     quint32 length() const { return quint32(data.size()); }
     qsizetype dataOffset() const { return offset + 8; }
