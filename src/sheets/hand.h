@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <functional>
+
+// How a hand writes one character: the code point whose glyph its font draws, and the form that glyph
+// shows when it is not the character itself (a traditional form, say).
+struct HandForm {
+    QString glyph; // empty when the hand has no form fit for the character
+    QString shows;
+};
+
+// A hand the practice sheets can trace: its name as the sheets print it, its font, and how a character
+// maps to a glyph of that font.
+struct Hand {
+    QString name;
+    QByteArray fontData;
+    std::function<HandForm(const QString &character)> formOf;
+};
+
+// The hands offered, the default first. Empty when the program carries no cursive font.
+QList<Hand> sheetHands();

@@ -1,0 +1,163 @@
+#include "sheet_layout.h"
+
+#include "app/app_error.h"
+#include "finder/character_index.h"
+#include "viewer/chart_catalogue.h"
+
+#include <QCoreApplication>
+#include <QTransform>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("Sheets", text);
+}
+
+// A pale margin around the form keeps it off the cell's border, where the pen would meet the grid.
+constexpr qreal glyphMarginShare = 0.06;
+
+QStringList chineseCharacters(const QString &text)
+{
+    QStringList characters;
+    for (const char32_t c : text.toUcs4()) {
+        if (QChar::script(c) == QChar::Script_Han)
+            characters << QString::fromUcs4(&c, 1);
+    }
+    return characters;
+}
+
+} // namespace
+
+int SheetGeometry::columns() const
+{
+    return std::max(0, int(std::floor((page.width() - 2 * margin) / cell)));
+}
+
+int SheetGeometry::rowsPerPage() const
+{
+    // The last row needs no gap below it.
+    return std::max(0, int(std::floor((page.height() - 2 * margin + gap) / (header + cell + gap))));
+}
+
+QRectF SheetGeometry::headerRect(int row) const
+{
+    const qreal left = (page.width() - columns() * cell) / 2;
+    return QRectF(left, margin + row * (header + cell + gap), columns() * cell, header);
+}
+
+QRectF SheetGeometry::cellRect(int row, int column) const
+{
+    const QRectF head = headerRect(row);
+    return QRectF(head.left() + column * cell, head.bottom(), cell, cell);
+}
+
+QRectF SheetGeometry::footerRect() const
+{
+    return QRectF(margin, page.height() - margin, page.width() - 2 * margin, margin / 2);
+}
+
+QStringList sheetCharacters(SheetContent content, const QString &character, int chart, const QString &text,
+                            const CharacterIndex *index, int rowsPerPage)
+{
+    switch (content) {
+    case SheetContent::Character:
+        if (chineseCharacters(character).size() != 1)
+            throw AppError(tr("请选一个汉字"));
+        return QStringList(std::max(rowsPerPage, 1), chineseCharacters(character).front());
+    case SheetContent::Chart: {
+        QStringList characters;
+        if (index) {
+            for (const CharacterEntry &e : index->entries()) {
+                if (e.chart == chart)
+                    characters << e.character;
+            }
+        }
+        if (characters.isEmpty())
+            throw AppError(tr("没有可打印的图表"));
+        return characters;
+    }
+    case SheetContent::Text: {
+        const QStringList characters = chineseCharacters(text);
+        if (characters.isEmpty())
+            throw AppError(tr("文本里没有汉字，请输入要练习的字"));
+        return characters;
+    }
+    }
+    return {};
+}
+
+QList<SheetRow> sheetRows(const QStringList &characters, const CharacterIndex *index, const Hand &hand)
+{
+    QList<SheetRow> rows;
+    rows.reserve(characters.size());
+    for (const QString &character : characters) {
+        SheetRow row;
+        row.character = character;
+        const int entry = index ? index->find(character) : -1;
+        row.charted = entry >= 0;
+        if (row.charted)
+            row.readings = index->at(entry).readings;
+        if (hand.formOf)
+            row.form = hand.formOf(character);
+        rows << row;
+    }
+    return rows;
+}
+
+QString rowCaption(const SheetRow &row, const QString &handName)
+{
+    QStringList parts;
+    if (!row.readings.isEmpty())
+        parts << row.readings.join(u' ');
+    parts << handName;
+    if (!row.charted)
+        parts << tr("不在3500常用字内");
+    if (row.form.glyph.isEmpty())
+        parts << tr("%1无合适字形，不作描摹").arg(handName);
+    else if (!row.form.shows.isEmpty() && row.form.shows != row.character)
+        parts << tr("草书写作“%1”").arg(row.form.shows);
+    return parts.join(QStringLiteral(" · "));
+}
+
+int sheetPageCount(int rows, int rowsPerPage)
+{
+    if (rowsPerPage <= 0)
+        return 1;
+    return std::max(1, (rows + rowsPerPage - 1) / rowsPerPage);
+}
+
+QString sheetFileName(SheetContent content, const QString &character, int chart, const QString &text)
+{
+    QString name;
+    switch (content) {
+    case SheetContent::Character:
+        name = chineseCharacters(character).value(0);
+        break;
+    case SheetContent::Chart:
+        if (chart >= 1 && chart <= ChartCount)
+            name = tr("图表%1").arg(chartLetters().value(chart - 1));
+        break;
+    case SheetContent::Text:
+        // The first few characters name a poem or a name well enough.
+        name = chineseCharacters(text).mid(0, 4).join(QString());
+        break;
+    }
+    return name.isEmpty() ? tr("练习纸.pdf") : tr("练习纸-%1.pdf").arg(name);
+}
+
+QTransform glyphPlacement(const QRectF &ink, qreal em, const QRectF &cell)
+{
+    const qreal room = std::min(cell.width(), cell.height()) * (1 - 2 * glyphMarginShare);
+    qreal scale = em > 0 ? room / em : 1;
+    if (ink.width() > 0 && ink.height() > 0)
+        scale = std::min({scale, room / ink.width(), room / ink.height()});
+    QTransform transform;
+    transform.translate(cell.center().x(), cell.center().y());
+    transform.scale(scale, scale);
+    transform.translate(-ink.center().x(), -ink.center().y());
+    return transform;
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "sheets/sheet_layout.h"
+
+#include <QList>
+#include <QString>
+
+class QIODevice;
+
+// Practice sheets as a PDF: A4 pages of rows, each a small header (the print form, readings, hand, notes)
+// above square cells with the grid; the hand's form in pale grey in the first cells to trace over, then
+// empty cells. The forms are the font's outlines, filled as vector paths, so that the sheet prints sharp.
+struct SheetDocument {
+    QString title; // the PDF's title and the pages' footer
+    QList<SheetRow> rows;
+    SheetOptions options;
+    SheetGeometry geometry;
+};
+
+// Writes the PDF to the device. Returns false when the device fails.
+bool paintSheets(QIODevice *device, const SheetDocument &document, const Hand &hand);
+
+// Writes the PDF to path, replacing what is there only once the new file is whole. Throws AppError with
+// the user's message when there is nothing to print or the file cannot be written.
+void writeSheets(const QString &path, const SheetDocument &document, const Hand &hand);

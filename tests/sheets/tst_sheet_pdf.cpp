@@ -1,0 +1,426 @@
+#include "app/app_error.h"
+#include "finder/character_index.h"
+#include "finder/finder_data.h"
+#include "sheets/hand.h"
+#include "sheets/sheet_writer.h"
+
+#include <QDir>
+#include <QImage>
+#include <QProcess>
+#include <QRawFont>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <zlib.h>
+
+Q_DECLARE_METATYPE(SheetGrid)
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QByteArray runTool(const QString &name, const QStringList &arguments)
+{
+    const QString program = QStandardPaths::findExecutable(name);
+    if (program.isEmpty())
+        throw AppError(u"%1 is missing (Debian poppler-utils, installed by scripts/setup)"_s.arg(name));
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit ||
+        process.exitCode() != 0)
+        throw AppError(u"%1 failed: %2"_s.arg(name, QString::fromUtf8(process.readAllStandardError())));
+    return process.readAllStandardOutput();
+}
+
+int pageCount(const QString &pdf)
+{
+    const QRegularExpressionMatch m =
+        QRegularExpression(u"^Pages:\\s+(\\d+)$"_s, QRegularExpression::MultilineOption)
+            .match(QString::fromUtf8(runTool(u"pdfinfo"_s, {pdf})));
+    return m.hasMatch() ? m.captured(1).toInt() : -1;
+}
+
+QString pdfText(const QString &pdf, int page = 0)
+{
+    QStringList arguments{u"-enc"_s, u"UTF-8"_s};
+    if (page > 0)
+        arguments << u"-f"_s << QString::number(page) << u"-l"_s << QString::number(page);
+    return QString::fromUtf8(runTool(u"pdftotext"_s, arguments << pdf << u"-"_s));
+}
+
+// Text as pdftotext reads it back. Qt's PDF writer names each glyph by the lowest code point the font
+// maps to it, so an ideograph whose glyph the font shares with a radical (毛 and ⽑, 页 and ⻚) reads back as
+// that radical; the sheet prints right, and this is what copying from it gives.
+QString asPdfReadsIt(const QString &text, const QString &family)
+{
+    QFont font;
+    font.setFamilies({family});
+    const QRawFont raw = QRawFont::fromFont(font);
+    QString radicals;
+    for (char16_t c = 0x2E80; c < 0x3000; ++c)
+        radicals += QChar(c);
+    const QList<quint32> radicalGlyphs = raw.glyphIndexesForString(radicals);
+    QString read;
+    for (const QChar c : text) {
+        const quint32 glyph = raw.glyphIndexesForString(QString(c)).value(0);
+        const qsizetype shared = glyph ? radicalGlyphs.indexOf(glyph) : -1;
+        read += shared >= 0 ? radicals[shared] : c;
+    }
+    return read;
+}
+
+// Every compressed stream of the file inflated and joined: the pages' drawing operators among them.
+QByteArray inflatedStreams(const QByteArray &pdf)
+{
+    QByteArray all;
+    qsizetype at = 0;
+    while ((at = pdf.indexOf("stream", at)) >= 0) {
+        at += 6;
+        if (pdf.mid(at - 9, 3) == "end")
+            continue;
+        while (at < pdf.size() && (pdf[at] == '\r' || pdf[at] == '\n'))
+            ++at;
+        const qsizetype end = pdf.indexOf("endstream", at);
+        if (end < 0)
+            break;
+        z_stream z{};
+        inflateInit(&z);
+        const QByteArray in = pdf.mid(at, end - at);
+        z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(in.constData()));
+        z.avail_in = uInt(in.size());
+        char out[65536];
+        int status = Z_OK;
+        while (status == Z_OK) {
+            z.next_out = reinterpret_cast<Bytef *>(out);
+            z.avail_out = sizeof out;
+            status = inflate(&z, Z_NO_FLUSH);
+            all.append(out, qsizetype(sizeof out - z.avail_out));
+        }
+        inflateEnd(&z);
+        all += '\n';
+        at = end;
+    }
+    return all;
+}
+
+// Page 1 as poppler draws it.
+QImage renderFirstPage(const QString &pdf, int dpi)
+{
+    const QString prefix = pdf + u"-page"_s;
+    runTool(u"pdftoppm"_s, {u"-png"_s, u"-r"_s, QString::number(dpi), u"-f"_s, u"1"_s, u"-l"_s, u"1"_s,
+                            u"-singlefile"_s, pdf, prefix});
+    return QImage(prefix + u".png"_s).convertToFormat(QImage::Format_RGB32);
+}
+
+bool isTraceGrey(QRgb p)
+{
+    const int r = qRed(p), g = qGreen(p), b = qBlue(p);
+    return std::abs(r - g) < 8 && std::abs(g - b) < 8 && r < 235;
+}
+
+bool isGridRed(QRgb p)
+{
+    return qRed(p) - qGreen(p) > 12 && std::abs(qGreen(p) - qBlue(p)) < 8;
+}
+
+// Pixels of a kind within a rectangle given in millimetres.
+QRect pixelsOf(const QImage &image, const QRectF &mm, const std::function<bool(QRgb)> &kind, int *count)
+{
+    const qreal k = image.width() / 210.0;
+    const QRect area = QRectF(mm.topLeft() * k, mm.size() * k).toAlignedRect() & image.rect();
+    QRect found;
+    *count = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            if (kind(image.pixel(x, y))) {
+                ++*count;
+                found |= QRect(x, y, 1, 1);
+            }
+        }
+    }
+    return found;
+}
+
+QRectF inner(const QRectF &cell, qreal share)
+{
+    const qreal d = cell.width() * (1 - share) / 2;
+    return cell.adjusted(d, d, -d, -d);
+}
+
+} // namespace
+
+class TestSheetPdf : public QObject {
+    Q_OBJECT
+private:
+    QTemporaryDir m_dir;
+    Hand m_hand;
+
+    QString path(const QString &name) const { return m_dir.filePath(name); }
+    SheetDocument document(const QString &text, SheetGrid grid = SheetGrid::Tian, int traceCells = 2) const
+    {
+        SheetDocument d;
+        d.title = u"练习纸"_s;
+        d.options.grid = grid;
+        d.options.traceCells = traceCells;
+        QStringList characters;
+        for (const char32_t c : text.toUcs4())
+            characters << QString::fromUcs4(&c, 1);
+        d.rows = sheetRows(characters, finderIndex(), m_hand);
+        return d;
+    }
+    // The first n characters of the charts, in chart order.
+    static QString charted(int n)
+    {
+        QString text;
+        for (int i = 0; i < n; ++i)
+            text += finderIndex()->at(i).character;
+        return text;
+    }
+
+private slots:
+    void initTestCase();
+    void theChartsHand_data();
+    void theChartsHand();
+    void pages_data();
+    void pages();
+    void headers_data();
+    void headers();
+    void formsAreVectorOutlines();
+    void look_data();
+    void look();
+    void writeFailures_data();
+    void writeFailures();
+    void replacesWholeFile();
+};
+
+void TestSheetPdf::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    QVERIFY(finderIndex());
+    const QList<Hand> hands = sheetHands();
+    QVERIFY(!hands.isEmpty());
+    m_hand = hands.front();
+}
+
+// The one hand offered today traces each charted character as its chart cell shows it, and nothing the
+// charts do not vouch for.
+void TestSheetPdf::theChartsHand_data()
+{
+    QTest::addColumn<QString>("character");
+    QTest::addColumn<QString>("glyph");
+    QTest::addColumn<QString>("shows");
+
+    QTest::newRow("its own form") << u"明"_s << u"明"_s << QString();
+    QTest::newRow("kept traditional form") << u"发"_s << u"发"_s << u"發"_s;
+    QTest::newRow("another kept traditional form") << u"碍"_s << u"碍"_s << u"礙"_s;
+    QTest::newRow("glyph of another sense") << u"面"_s << QString() << QString();
+    QTest::newRow("another glyph of another sense") << u"干"_s << QString() << QString();
+    QTest::newRow("missing from the font") << u"啰"_s << QString() << QString();
+    QTest::newRow("a traditional form typed") << u"長"_s << QString() << QString();
+    QTest::newRow("not a Chinese character") << u"a"_s << QString() << QString();
+}
+
+void TestSheetPdf::theChartsHand()
+{
+    QFETCH(QString, character);
+    QFETCH(QString, glyph);
+    QFETCH(QString, shows);
+    QCOMPARE(sheetHands().size(), 1);
+    QCOMPARE(m_hand.name, u"刘建毛草"_s);
+    const HandForm form = m_hand.formOf(character);
+    QCOMPARE(form.glyph, glyph);
+    QCOMPARE(form.shows, shows);
+}
+
+void TestSheetPdf::pages_data()
+{
+    QTest::addColumn<int>("characters");
+    QTest::addColumn<int>("pages");
+    // Nine rows to an A4 page.
+    QTest::newRow("one") << 1 << 1;
+    QTest::newRow("a full page") << 9 << 1;
+    QTest::newRow("one over") << 10 << 2;
+    QTest::newRow("a long text") << 300 << 34;
+}
+
+void TestSheetPdf::pages()
+{
+    QFETCH(int, characters);
+    QFETCH(int, pages);
+    const QString pdf = path(u"pages-%1.pdf"_s.arg(characters));
+    writeSheets(pdf, document(charted(characters)), m_hand);
+    QCOMPARE(pageCount(pdf), pages);
+    // The last page carries the last character and tells where it stands.
+    const QString last = pdfText(pdf, pages);
+    QVERIFY2(last.contains(asPdfReadsIt(finderIndex()->at(characters - 1).character, u"Noto Serif CJK SC"_s)),
+             qPrintable(last));
+    QVERIFY2(last.contains(asPdfReadsIt(u"第 %1 页，共 %1 页"_s.arg(pages), u"Noto Sans CJK SC"_s)),
+             qPrintable(last));
+}
+
+void TestSheetPdf::headers_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("lines"); // each row's header, as pdftotext reads it
+    QTest::newRow("a poem's line") << u"床前明月光"_s
+                                   << QStringList{u"床 chuáng · 刘建毛草"_s, u"前 qián · 刘建毛草"_s,
+                                                  u"明 míng · 刘建毛草"_s, u"月 yuè · 刘建毛草"_s,
+                                                  u"光 guāng · 刘建毛草"_s};
+    QTest::newRow("several readings, a traditional form")
+        << u"发乐"_s
+        << QStringList{u"发 fā fà · 刘建毛草 · 草书写作“發”"_s, u"乐 lè yuè · 刘建毛草 · 草书写作“樂”"_s};
+    QTest::newRow("no fit form, and outside the common characters")
+        << u"面長"_s
+        << QStringList{u"面 miàn · 刘建毛草 · 刘建毛草无合适字形，不作描摹"_s,
+                       u"長 刘建毛草 · 不在3500常用字内 · 刘建毛草无合适字形，不作描摹"_s};
+}
+
+void TestSheetPdf::headers()
+{
+    QFETCH(QString, text);
+    QFETCH(QStringList, lines);
+    const QString pdf = path(u"headers.pdf"_s);
+    writeSheets(pdf, document(text), m_hand);
+    const QStringList read = pdfText(pdf).split(u'\n', Qt::SkipEmptyParts);
+    const QString serif = u"Noto Serif CJK SC"_s;
+    const QString sans = u"Noto Sans CJK SC"_s;
+    for (const QString &line : std::as_const(lines)) {
+        // The print form in the serif face, the rest in the sans.
+        const QString expected = asPdfReadsIt(line.left(1), serif) + asPdfReadsIt(line.mid(1), sans);
+        QVERIFY2(read.contains(expected),
+                 qPrintable(u"\"%1\" not in:\n%2"_s.arg(expected, read.join(u'\n'))));
+    }
+    QVERIFY2(read.contains(asPdfReadsIt(u"练习纸 · 第 1 页，共 1 页"_s, sans)), qPrintable(read.join(u'\n')));
+}
+
+// The forms are filled outlines (curves), never pictures; a sheet without forms has no curves at all.
+void TestSheetPdf::formsAreVectorOutlines()
+{
+    const QString withForms = path(u"forms.pdf"_s);
+    const QString without = path(u"no-forms.pdf"_s);
+    writeSheets(withForms, document(u"永"_s), m_hand);
+    writeSheets(without, document(u"面𠀋"_s), m_hand);
+    const QRegularExpression curve(u"(^|\\s)[-\\d.]+ [-\\d.]+ [-\\d.]+ [-\\d.]+ [-\\d.]+ [-\\d.]+ c\\s"_s);
+    for (const QString &pdf : {withForms, without}) {
+        QFile file(pdf);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray raw = file.readAll();
+        QVERIFY2(!raw.contains("/Subtype /Image"), qPrintable(pdf));
+        QCOMPARE(runTool(u"pdfimages"_s, {u"-list"_s, pdf}).trimmed().split('\n').size(), 2); // header only
+        const QString content = QString::fromLatin1(inflatedStreams(raw));
+        QVERIFY2(content.contains(u" re"_s), "the cells are drawn as rectangles");
+        QCOMPARE(content.contains(curve), pdf == withForms);
+    }
+}
+
+void TestSheetPdf::look_data()
+{
+    QTest::addColumn<SheetGrid>("grid");
+    QTest::addColumn<int>("traceCells");
+    QTest::newRow("田字格, one to trace") << SheetGrid::Tian << 1;
+    QTest::newRow("田字格, two") << SheetGrid::Tian << 2;
+    QTest::newRow("米字格, three") << SheetGrid::Mi << 3;
+    QTest::newRow("米字格, two") << SheetGrid::Mi << 2;
+}
+
+// Page 1 as printed: the form pale grey and centred in as many cells as chosen, the rest empty; the grid's
+// diagonals only on 米字格; a row without a form gets the grey corner and no trace.
+void TestSheetPdf::look()
+{
+    QFETCH(SheetGrid, grid);
+    QFETCH(int, traceCells);
+    const QString pdf = path(u"look.pdf"_s);
+    writeSheets(pdf, document(u"明面"_s, grid, traceCells), m_hand);
+    const QImage page = renderFirstPage(pdf, 100);
+    QCOMPARE(page.width(), qRound(210 / 25.4 * 100));
+    const SheetGeometry g;
+    const qreal mmPerPixel = 210.0 / page.width();
+    for (int c = 0; c < g.columns(); ++c) {
+        const QRectF cell = g.cellRect(0, c);
+        int grey = 0;
+        const QRect ink = pixelsOf(page, inner(cell, 0.96), isTraceGrey, &grey);
+        QCOMPARE(grey > 20, c < traceCells);
+        if (c < traceCells) {
+            const QPointF centre = QPointF(ink.center()) * mmPerPixel;
+            QVERIFY2(QLineF(centre, cell.center()).length() < 1.0, qPrintable(u"cell %1"_s.arg(c)));
+        }
+        int red = 0;
+        pixelsOf(page, QRectF(cell.topLeft() + QPointF(3, 3), QSizeF(4, 4)), isGridRed, &red);
+        if (c >= traceCells) // a form may cover the diagonal
+            QCOMPARE(red > 0, grid == SheetGrid::Mi);
+        int middleLine = 0;
+        pixelsOf(page, QRectF(cell.left() + 2, cell.center().y() - 0.5, cell.width() - 4, 1), isGridRed,
+                 &middleLine);
+        if (c >= traceCells)
+            QVERIFY2(middleLine > 3, qPrintable(u"cell %1"_s.arg(c)));
+    }
+    for (int c = 0; c < g.columns(); ++c) {
+        const QRectF cell = g.cellRect(1, c);
+        int grey = 0;
+        pixelsOf(page, inner(cell, 0.7), isTraceGrey, &grey);
+        QCOMPARE(grey, 0);
+        int corner = 0;
+        pixelsOf(
+            page, QRectF(cell.topLeft() + QPointF(0.5, 0.5), QSizeF(1, 1)),
+            [](QRgb p) { return qGray(p) < 180; }, &corner);
+        QCOMPARE(corner > 0, c < traceCells);
+    }
+}
+
+void TestSheetPdf::writeFailures_data()
+{
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("a folder that does not exist") << u"missing/sheet.pdf"_s << u"明"_s;
+    QTest::newRow("a folder in the way") << u"folder"_s << u"明"_s;
+    QTest::newRow("nothing to print over a file") << u"kept.pdf"_s << QString();
+}
+
+// A failed write tells the user and leaves the folder as it was.
+void TestSheetPdf::writeFailures()
+{
+    QFETCH(QString, target);
+    QFETCH(QString, text);
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkdir(u"folder"_s));
+    QFile kept(dir.filePath(u"kept.pdf"_s));
+    QVERIFY(kept.open(QIODevice::WriteOnly) && kept.write("before") == 6);
+    kept.close();
+    const QStringList before = QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+
+    QString message;
+    try {
+        writeSheets(dir.filePath(target), document(text), m_hand);
+    } catch (const AppError &e) {
+        message = e.message();
+    }
+    QVERIFY2(!message.isEmpty(), "no error");
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
+    QVERIFY(QFileInfo(dir.filePath(u"folder"_s)).isDir());
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), QByteArray("before"));
+}
+
+void TestSheetPdf::replacesWholeFile()
+{
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(u"练习纸-明.pdf"_s);
+    QFile old(pdf);
+    QVERIFY(old.open(QIODevice::WriteOnly) && old.write(QByteArray(1 << 20, 'x')) == 1 << 20);
+    old.close();
+    writeSheets(pdf, document(u"明"_s), m_hand);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+             QStringList{u"练习纸-明.pdf"_s});
+    QFile file(pdf);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    QVERIFY(bytes.startsWith("%PDF-"));
+    QVERIFY(bytes.trimmed().endsWith("%%EOF"));
+    QVERIFY(!bytes.contains("xxxx"));
+    QCOMPARE(pageCount(pdf), 1);
+}
+
+QTEST_MAIN(TestSheetPdf)
+#include "tst_sheet_pdf.moc"
