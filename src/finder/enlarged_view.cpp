@@ -5,6 +5,7 @@
 #include "finder/character_index.h"
 #include "finder/cursive_glyph.h"
 #include "finder/finder_data.h"
+#include "sheets/sheet_dialog.h"
 #include "viewer/chart_catalogue.h"
 
 #include <QAction>
@@ -126,6 +127,11 @@ EnlargedView::EnlargedView(QWidget *owner)
     side->addWidget(m_whiteGround);
     side->addWidget(m_copy);
     side->addWidget(m_save);
+    auto *sheets = new QPushButton(tr("打印练习纸…"), this);
+    sheets->setObjectName(QStringLiteral("EnlargedSheets"));
+    sheets->setAutoDefault(false);
+    side->addWidget(sheets);
+    connect(sheets, &QPushButton::clicked, this, [this] { openSheetDialog(this, m_entry, 0); });
     side->addSpacing(6);
     side->addLayout(steps);
     auto *layout = new QHBoxLayout(this);

@@ -6,6 +6,7 @@
 #include "finder/finder_data.h"
 #include "finder/pair_frame.h"
 #include "finder/pair_tooltip.h"
+#include "sheets/sheet_dialog.h"
 #include "viewer/chart_view.h"
 #include "viewer/chart_widget.h"
 
@@ -104,6 +105,10 @@ void FinderController::showContextMenu(const QPoint &globalPos)
         QAction *enlargeIt = menu->addAction(tr("放大查看“%1”").arg(character));
         connect(enlargeIt, &QAction::triggered, this, [this, entry] { enlarge(entry); });
     }
+    QAction *sheets = menu->addAction(tr("打印练习纸…"));
+    sheets->setObjectName(QStringLiteral("FinderSheetsAction"));
+    connect(sheets, &QAction::triggered, this,
+            [this, entry] { openSheetDialog(m_controls.window, entry, m_shownChart); });
     menu->addAction(m_findAction);
     menu->popup(globalPos);
 }

@@ -130,23 +130,44 @@ int sheetPageCount(int rows, int rowsPerPage)
     return std::max(1, (rows + rowsPerPage - 1) / rowsPerPage);
 }
 
-QString sheetFileName(SheetContent content, const QString &character, int chart, const QString &text)
+namespace {
+
+// What a sheet is of, in a few characters: "长", "图表C", the start of a text.
+QString sheetSubject(SheetContent content, const QString &character, int chart, const QString &text,
+                     bool *cut = nullptr)
 {
-    QString name;
     switch (content) {
     case SheetContent::Character:
-        name = chineseCharacters(character).value(0);
-        break;
+        return chineseCharacters(character).value(0);
     case SheetContent::Chart:
-        if (chart >= 1 && chart <= ChartCount)
-            name = tr("图表%1").arg(chartLetters().value(chart - 1));
-        break;
-    case SheetContent::Text:
+        return chart >= 1 && chart <= ChartCount ? tr("图表%1").arg(chartLetters().value(chart - 1))
+                                                 : QString();
+    case SheetContent::Text: {
         // The first few characters name a poem or a name well enough.
-        name = chineseCharacters(text).mid(0, 4).join(QString());
-        break;
+        const QStringList characters = chineseCharacters(text);
+        if (cut)
+            *cut = characters.size() > 4;
+        return characters.mid(0, 4).join(QString());
     }
-    return name.isEmpty() ? tr("练习纸.pdf") : tr("练习纸-%1.pdf").arg(name);
+    }
+    return {};
+}
+
+} // namespace
+
+QString sheetFileName(SheetContent content, const QString &character, int chart, const QString &text)
+{
+    const QString subject = sheetSubject(content, character, chart, text);
+    return subject.isEmpty() ? tr("练习纸.pdf") : tr("练习纸-%1.pdf").arg(subject);
+}
+
+QString sheetTitle(SheetContent content, const QString &character, int chart, const QString &text)
+{
+    bool cut = false;
+    const QString subject = sheetSubject(content, character, chart, text, &cut);
+    if (subject.isEmpty())
+        return tr("草书练习纸");
+    return tr("草书练习纸 · %1%2").arg(subject, cut ? QStringLiteral("…") : QString());
 }
 
 QTransform glyphPlacement(const QRectF &ink, qreal em, const QRectF &cell)

@@ -225,17 +225,20 @@ void TestSheetLayout::fileName_data()
     QTest::addColumn<int>("chart");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("name");
-    QTest::newRow("a character") << SheetContent::Character << u"长"_s << 0 << QString()
-                                 << u"练习纸-长.pdf"_s;
-    QTest::newRow("a chart") << SheetContent::Chart << QString() << 3 << QString() << u"练习纸-图表C.pdf"_s;
+    QTest::addColumn<QString>("title");
+    QTest::newRow("a character") << SheetContent::Character << u"长"_s << 0 << QString() << u"练习纸-长.pdf"_s
+                                 << u"草书练习纸 · 长"_s;
+    QTest::newRow("a chart") << SheetContent::Chart << QString() << 3 << QString() << u"练习纸-图表C.pdf"_s
+                             << u"草书练习纸 · 图表C"_s;
     QTest::newRow("the last chart") << SheetContent::Chart << QString() << 22 << QString()
-                                    << u"练习纸-图表Z.pdf"_s;
+                                    << u"练习纸-图表Z.pdf"_s << u"草书练习纸 · 图表Z"_s;
     QTest::newRow("a poem by its first characters")
-        << SheetContent::Text << QString() << 0 << u"床前明月光，疑是地上霜。"_s << u"练习纸-床前明月.pdf"_s;
-    QTest::newRow("a name, and no path signs")
-        << SheetContent::Text << QString() << 0 << u"../王/小"_s << u"练习纸-王小.pdf"_s;
+        << SheetContent::Text << QString() << 0 << u"床前明月光，疑是地上霜。"_s << u"练习纸-床前明月.pdf"_s
+        << u"草书练习纸 · 床前明月…"_s;
+    QTest::newRow("a name, and no path signs") << SheetContent::Text << QString() << 0 << u"../王/小"_s
+                                               << u"练习纸-王小.pdf"_s << u"草书练习纸 · 王小"_s;
     QTest::newRow("nothing to name it by")
-        << SheetContent::Text << QString() << 0 << u"，"_s << u"练习纸.pdf"_s;
+        << SheetContent::Text << QString() << 0 << u"，"_s << u"练习纸.pdf"_s << u"草书练习纸"_s;
 }
 
 void TestSheetLayout::fileName()
@@ -245,7 +248,9 @@ void TestSheetLayout::fileName()
     QFETCH(int, chart);
     QFETCH(QString, text);
     QFETCH(QString, name);
+    QFETCH(QString, title);
     QCOMPARE(sheetFileName(content, character, chart, text), name);
+    QCOMPARE(sheetTitle(content, character, chart, text), title);
 }
 
 void TestSheetLayout::glyphPlacement_data()

@@ -1,0 +1,197 @@
+#include "finder/character_index.h"
+#include "finder/enlarged_view.h"
+#include "finder/finder_data.h"
+#include "sheets/sheet_dialog.h"
+#include "support/window_test.h"
+#include "viewer/chart_view.h"
+#include "viewer/chart_widget.h"
+#include "viewer/letter_list.h"
+
+#include <QComboBox>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QSpinBox>
+#include <QTemporaryDir>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+int charactersOnChart(int chart)
+{
+    int n = 0;
+    for (const CharacterEntry &e : finderIndex()->entries())
+        n += e.chart == chart ? 1 : 0;
+    return n;
+}
+
+// Pages of a PDF as Qt writes them: one page object each.
+int pdfPages(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    return int(QString::fromLatin1(file.readAll()).count(QRegularExpression(u"/Type /Page\\b(?!s)"_s)));
+}
+
+} // namespace
+
+class TestSheetDialog : public WindowTest {
+    Q_OBJECT
+private:
+    QTemporaryDir m_dir;
+
+    static SheetDialog *openDialog()
+    {
+        return qobject_cast<SheetDialog *>(QApplication::activeModalWidget());
+    }
+    // Right-clicks the chart at a point of Image1 and picks the sheets entry of its menu.
+    void sheetsFromMenuAt(QPoint at)
+    {
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, image()->mapToGlobal(at));
+        QApplication::sendEvent(image(), &event);
+        auto *menu = view()->findChild<QMenu *>(u"FinderChartMenu"_s);
+        QVERIFY(menu);
+        auto *sheets = menu->findChild<QAction *>(u"FinderSheetsAction"_s);
+        QVERIFY(sheets);
+        QCOMPARE(sheets->text(), u"打印练习纸…"_s);
+        sheets->trigger();
+        menu->close();
+    }
+
+private slots:
+    void fromTheChartsMenu_data();
+    void fromTheChartsMenu();
+    void fromTheEnlargedView();
+    void choices_data();
+    void choices();
+    void nothingToPrint();
+};
+
+void TestSheetDialog::fromTheChartsMenu_data()
+{
+    QTest::addColumn<QString>("character"); // under the pointer, or none
+    QTest::addColumn<int>("chart");
+    QTest::newRow("over a pair") << u"哀"_s << 1;
+    QTest::newRow("beside the pairs") << QString() << 3;
+}
+
+// The menu offers the character under the pointer first, else the chart on screen; Save makes a page of
+// the character, or the chart's characters at nine rows a page.
+void TestSheetDialog::fromTheChartsMenu()
+{
+    QFETCH(QString, character);
+    QFETCH(int, chart);
+    list()->setCurrentRow(chart - 1);
+    const int entry = character.isEmpty() ? -1 : finderIndex()->find(character);
+    sheetsFromMenuAt(entry >= 0 ? finderIndex()->at(entry).print.center() : QPoint(1, 1));
+    QTRY_VERIFY(openDialog());
+    SheetDialog *d = openDialog();
+    QCOMPARE(d->parentWidget(), window.get());
+    auto *ofCharacter = d->findChild<QRadioButton *>(u"SheetOfCharacter"_s);
+    auto *ofChart = d->findChild<QRadioButton *>(u"SheetOfChart"_s);
+    QCOMPARE(ofCharacter->isEnabled(), entry >= 0);
+    QCOMPARE(ofCharacter->isChecked(), entry >= 0);
+    QCOMPARE(ofChart->isChecked(), entry < 0);
+    const QString letter = QString(u"ABCDEFGHJKLMNPQRSTWXYZ"[chart - 1]);
+    QCOMPARE(ofChart->text(), u"本图表：%1（%2 字）"_s.arg(letter).arg(charactersOnChart(chart)));
+    QCOMPARE(d->fileName(),
+             entry >= 0 ? u"练习纸-%1.pdf"_s.arg(character) : u"练习纸-图表%1.pdf"_s.arg(letter));
+
+    const QString pdf = m_dir.filePath(d->fileName());
+    d->saveTo(pdf);
+    QCOMPARE(pdfPages(pdf), entry >= 0 ? 1 : (charactersOnChart(chart) + 8) / 9);
+    d->close();
+}
+
+void TestSheetDialog::fromTheEnlargedView()
+{
+    const int entry = finderIndex()->find(u"明"_s);
+    // A character of another chart than the one on screen: the view offers the character's own chart.
+    list()->setCurrentRow(0);
+    auto *enlarged = new EnlargedView(window.get());
+    enlarged->showEntry(entry);
+    enlarged->show();
+    QVERIFY(QTest::qWaitForWindowExposed(enlarged));
+    auto *button = enlarged->findChild<QPushButton *>(u"EnlargedSheets"_s);
+    QVERIFY(button);
+    QCOMPARE(button->text(), u"打印练习纸…"_s);
+    QTest::mouseClick(button, Qt::LeftButton);
+    QTRY_VERIFY(openDialog());
+    SheetDialog *d = openDialog();
+    QCOMPARE(d->parentWidget(), enlarged);
+    QCOMPARE(d->content(), SheetContent::Character);
+    QCOMPARE(d->findChild<QRadioButton *>(u"SheetOfCharacter"_s)->text(), u"这个字：明"_s);
+    QCOMPARE(d->findChild<QRadioButton *>(u"SheetOfChart"_s)->text(),
+             u"本图表：M（%1 字）"_s.arg(charactersOnChart(12)));
+    d->close();
+    enlarged->close();
+}
+
+void TestSheetDialog::choices_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("grid"); // index in the combo box
+    QTest::addColumn<int>("traceCells");
+    QTest::addColumn<int>("pages");
+    QTest::newRow("a poem, 米字格") << u"床前明月光，\n疑是地上霜。"_s << 1 << 3 << 2;
+    QTest::newRow("a name, one to trace") << u"王小明"_s << 0 << 1 << 1;
+}
+
+// Typing a text chooses it; the grid and the trace cells reach the sheet.
+void TestSheetDialog::choices()
+{
+    QFETCH(QString, text);
+    QFETCH(int, grid);
+    QFETCH(int, traceCells);
+    QFETCH(int, pages);
+    SheetDialog d(window.get(), finderIndex()->find(u"草"_s), 0);
+    QCOMPARE(d.content(), SheetContent::Character);
+    // The defaults: 田字格, the one hand, two cells to trace.
+    auto *gridBox = d.findChild<QComboBox *>(u"SheetGrid"_s);
+    auto *hand = d.findChild<QComboBox *>(u"SheetHand"_s);
+    auto *trace = d.findChild<QSpinBox *>(u"SheetTraceCells"_s);
+    QCOMPARE(gridBox->currentText(), u"田字格"_s);
+    QCOMPARE(hand->count(), 1);
+    QCOMPARE(hand->currentText(), u"刘建毛草"_s);
+    QCOMPARE(trace->value(), 2);
+    QCOMPARE(trace->minimum(), 1);
+    QCOMPARE(trace->maximum(), 3);
+
+    auto *edit = d.findChild<QPlainTextEdit *>(u"SheetText"_s);
+    // Text arrives as an input method commits it, the way Chinese is typed.
+    QInputMethodEvent commit;
+    commit.setCommitString(text);
+    QApplication::sendEvent(edit, &commit);
+    QCOMPARE(d.content(), SheetContent::Text);
+    QCOMPARE(d.text(), text);
+    gridBox->setCurrentIndex(grid);
+    trace->setValue(traceCells);
+    QCOMPARE(d.options().grid, grid == 1 ? SheetGrid::Mi : SheetGrid::Tian);
+    QCOMPARE(d.options().traceCells, traceCells);
+    const QString pdf = m_dir.filePath(d.fileName());
+    d.saveTo(pdf);
+    QCOMPARE(pdfPages(pdf), pages);
+}
+
+// An empty text is said at once, before any file is asked for, and no file is made.
+void TestSheetDialog::nothingToPrint()
+{
+    SheetDialog d(window.get(), -1, 0);
+    QCOMPARE(d.content(), SheetContent::Text);
+    QVERIFY(!d.findChild<QRadioButton *>(u"SheetOfCharacter"_s)->isEnabled());
+    QVERIFY(!d.findChild<QRadioButton *>(u"SheetOfChart"_s)->isEnabled());
+    d.findChild<QPlainTextEdit *>(u"SheetText"_s)->setPlainText(u"，。 abc"_s);
+    d.findChild<QPushButton *>(u"SheetSave"_s)->click();
+    QCOMPARE(errors, QStringList{errorBoxText(u"文本里没有汉字，请输入要练习的字"_s)});
+    errors.clear();
+    QVERIFY(!QApplication::activeModalWidget());
+    QVERIFY_THROWS_EXCEPTION(AppError, d.saveTo(m_dir.filePath(u"empty.pdf"_s)));
+    QVERIFY(!QFile::exists(m_dir.filePath(u"empty.pdf"_s)));
+}
+
+QUILLORY_TEST_MAIN(TestSheetDialog)
+#include "tst_sheet_dialog.moc"
