@@ -7,6 +7,7 @@
 #include "sheets/sheet_writer.h"
 #include "viewer/chart_catalogue.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFileDialog>
@@ -14,6 +15,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
@@ -129,6 +131,9 @@ void SheetDialog::save()
             QFileDialog::getSaveFileName(this, tr("保存练习纸"), fileName(), tr("PDF 文件 (*.pdf)"));
         if (path.isEmpty())
             return;
+        // A chart or a long text takes a moment.
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        const auto restore = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
         saveTo(path);
         accept();
     });
