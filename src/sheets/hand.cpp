@@ -6,6 +6,8 @@
 #include <QCoreApplication>
 #include <QRawFont>
 
+#include <memory>
+
 namespace {
 
 // The charts' own hand. Its subset font carries the charted characters only, and each one's reviewed

@@ -30,6 +30,27 @@ QStringList chineseCharacters(const QString &text)
     return characters;
 }
 
+// What a sheet is of, in a few characters: "长", "图表C", the start of a text.
+QString sheetSubject(SheetContent content, const QString &character, int chart, const QString &text,
+                     bool *cut = nullptr)
+{
+    switch (content) {
+    case SheetContent::Character:
+        return chineseCharacters(character).value(0);
+    case SheetContent::Chart:
+        return chart >= 1 && chart <= ChartCount ? tr("图表%1").arg(chartLetters().value(chart - 1))
+                                                 : QString();
+    case SheetContent::Text: {
+        // The first few characters name a poem or a name well enough.
+        const QStringList characters = chineseCharacters(text);
+        if (cut)
+            *cut = characters.size() > 4;
+        return characters.mid(0, 4).join(QString());
+    }
+    }
+    return {};
+}
+
 } // namespace
 
 int SheetGeometry::columns() const
@@ -129,31 +150,6 @@ int sheetPageCount(int rows, int rowsPerPage)
         return 1;
     return std::max(1, (rows + rowsPerPage - 1) / rowsPerPage);
 }
-
-namespace {
-
-// What a sheet is of, in a few characters: "长", "图表C", the start of a text.
-QString sheetSubject(SheetContent content, const QString &character, int chart, const QString &text,
-                     bool *cut = nullptr)
-{
-    switch (content) {
-    case SheetContent::Character:
-        return chineseCharacters(character).value(0);
-    case SheetContent::Chart:
-        return chart >= 1 && chart <= ChartCount ? tr("图表%1").arg(chartLetters().value(chart - 1))
-                                                 : QString();
-    case SheetContent::Text: {
-        // The first few characters name a poem or a name well enough.
-        const QStringList characters = chineseCharacters(text);
-        if (cut)
-            *cut = characters.size() > 4;
-        return characters.mid(0, 4).join(QString());
-    }
-    }
-    return {};
-}
-
-} // namespace
 
 QString sheetFileName(SheetContent content, const QString &character, int chart, const QString &text)
 {

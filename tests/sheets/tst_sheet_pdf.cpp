@@ -342,6 +342,11 @@ void TestSheetPdf::look()
         int grey = 0;
         const QRect ink = pixelsOf(page, inner(cell, 0.96), isTraceGrey, &grey);
         QCOMPARE(grey > 20, c < traceCells);
+        // Pale enough to write over: nothing in the cell, grid or form, is darker than the grid's border.
+        int dark = 0;
+        pixelsOf(
+            page, cell, [](QRgb p) { return qGray(p) < 140; }, &dark);
+        QCOMPARE(dark, 0);
         if (c < traceCells) {
             const QPointF centre = QPointF(ink.center()) * mmPerPixel;
             QVERIFY2(QLineF(centre, cell.center()).length() < 1.0, qPrintable(u"cell %1"_s.arg(c)));
