@@ -1,6 +1,6 @@
-// Decode time of every chart with our reader (as the program runs it, and in one thread) beside Qt's own QImage::loadFromData on the same bytes, and
-// a sweep through all charts the way the window switches them (the shown chart is released only once
-// the next one is decoded).
+// Decode time of every chart with our reader (as the program runs it, and in one thread) beside Qt's own
+// QImage::loadFromData on the same bytes, and a sweep through all charts the way the window switches them
+// (the shown chart is released only once the next one is decoded).
 //
 //   bench_decode --benchmark_repetitions=15 --benchmark_report_aggregates_only=true
 

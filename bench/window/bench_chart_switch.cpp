@@ -32,9 +32,18 @@ MainWindow *window()
     return form;
 }
 
-LetterList *list() { return window()->findChild<LetterList *>(QStringLiteral("ListBox1")); }
-ChartView *view() { return window()->findChild<ChartView *>(QStringLiteral("ScrollBox1")); }
-ChartWidget *image() { return window()->findChild<ChartWidget *>(QStringLiteral("Image1")); }
+LetterList *list()
+{
+    return window()->findChild<LetterList *>(QStringLiteral("ListBox1"));
+}
+ChartView *view()
+{
+    return window()->findChild<ChartView *>(QStringLiteral("ScrollBox1"));
+}
+ChartWidget *image()
+{
+    return window()->findChild<ChartWidget *>(QStringLiteral("Image1"));
+}
 
 // Paints the visible part of the chart view now, as the next frame would.
 void paintNow()
@@ -42,7 +51,10 @@ void paintNow()
     view()->viewport()->repaint();
 }
 
-int rowOf(const char *letter) { return int(chartLetters().indexOf(QString::fromLatin1(letter))); }
+int rowOf(const char *letter)
+{
+    return int(chartLetters().indexOf(QString::fromLatin1(letter)));
+}
 
 void BM_SelectToPaint_Z(benchmark::State &state)
 {

@@ -4,10 +4,7 @@
 
 #include <QMessageBox>
 
-Application::Application(int &argc, char **argv)
-    : QApplication(argc, argv)
-{
-}
+Application::Application(int &argc, char **argv) : QApplication(argc, argv) {}
 
 Application::~Application() = default;
 

@@ -74,8 +74,7 @@ int DefinitionStyle::captionBand(const QStyleOption *option, const QWidget *widg
     return widget ? QFontInfo(widget->font()).pixelSize() + 2 : option->fontMetrics.height();
 }
 
-int DefinitionStyle::pixelMetric(PixelMetric metric, const QStyleOption *option,
-                                   const QWidget *widget) const
+int DefinitionStyle::pixelMetric(PixelMetric metric, const QStyleOption *option, const QWidget *widget) const
 {
     const StyleLook &look = m_definition.look;
     switch (metric) {
@@ -115,7 +114,7 @@ int DefinitionStyle::pixelMetric(PixelMetric metric, const QStyleOption *option,
 }
 
 int DefinitionStyle::styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
-                                 QStyleHintReturn *returnData) const
+                               QStyleHintReturn *returnData) const
 {
     switch (hint) {
     case SH_ScrollBar_Transient:
@@ -138,7 +137,7 @@ int DefinitionStyle::styleHint(StyleHint hint, const QStyleOption *option, const
 }
 
 QSize DefinitionStyle::sizeFromContents(ContentsType type, const QStyleOption *option, const QSize &size,
-                                          const QWidget *widget) const
+                                        const QWidget *widget) const
 {
     if (type == CT_TabBarTab) {
         const auto *tab = qstyleoption_cast<const QStyleOptionTab *>(option);
@@ -151,7 +150,7 @@ QSize DefinitionStyle::sizeFromContents(ContentsType type, const QStyleOption *o
 }
 
 QRect DefinitionStyle::subElementRect(SubElement element, const QStyleOption *option,
-                                        const QWidget *widget) const
+                                      const QWidget *widget) const
 {
     switch (element) {
     case SE_TabWidgetTabBar:
@@ -179,7 +178,7 @@ QRect DefinitionStyle::subElementRect(SubElement element, const QStyleOption *op
 }
 
 QRect DefinitionStyle::subControlRect(ComplexControl control, const QStyleOptionComplex *option,
-                                        SubControl sub, const QWidget *widget) const
+                                      SubControl sub, const QWidget *widget) const
 {
     if (control == CC_GroupBox && !(option->subControls & SC_GroupBoxCheckBox)) {
         const auto *box = qstyleoption_cast<const QStyleOptionGroupBox *>(option);
@@ -202,7 +201,7 @@ QRect DefinitionStyle::subControlRect(ComplexControl control, const QStyleOption
 }
 
 void DefinitionStyle::drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
-                                      const QWidget *widget) const
+                                    const QWidget *widget) const
 {
     const StyleLook &look = m_definition.look;
     switch (element) {
@@ -242,7 +241,7 @@ void DefinitionStyle::drawPrimitive(PrimitiveElement element, const QStyleOption
 }
 
 void DefinitionStyle::drawControl(ControlElement element, const QStyleOption *option, QPainter *painter,
-                                    const QWidget *widget) const
+                                  const QWidget *widget) const
 {
     const StyleLook &look = m_definition.look;
     switch (element) {
@@ -299,7 +298,7 @@ void DefinitionStyle::drawControl(ControlElement element, const QStyleOption *op
 }
 
 void DefinitionStyle::drawComplexControl(ComplexControl control, const QStyleOptionComplex *option,
-                                           QPainter *painter, const QWidget *widget) const
+                                         QPainter *painter, const QWidget *widget) const
 {
     const StyleLook &look = m_definition.look;
     switch (control) {
@@ -323,7 +322,7 @@ void DefinitionStyle::drawComplexControl(ComplexControl control, const QStyleOpt
 }
 
 QIcon DefinitionStyle::standardIcon(StandardPixmap icon, const QStyleOption *option,
-                                      const QWidget *widget) const
+                                    const QWidget *widget) const
 {
     switch (icon) {
     case SP_MessageBoxCritical:

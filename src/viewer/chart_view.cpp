@@ -39,7 +39,8 @@ void ChartView::wheelEvent(QWheelEvent *event)
 
 bool ChartView::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::Wheel && (watched == verticalScrollBar() || watched == horizontalScrollBar())) {
+    if (event->type() == QEvent::Wheel &&
+        (watched == verticalScrollBar() || watched == horizontalScrollBar())) {
         event->accept();
         return true;
     }

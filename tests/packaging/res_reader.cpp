@@ -121,8 +121,8 @@ bool readResFile(const QByteArray &bytes, QList<Resource> *resources, QString *e
         }
         Resource resource;
         qsizetype p = 0;
-        if (!readId(bytes, at + 8, dataStart, &resource.type, &p)
-            || !readId(bytes, p, dataStart, &resource.name, &p)) {
+        if (!readId(bytes, at + 8, dataStart, &resource.type, &p) ||
+            !readId(bytes, p, dataStart, &resource.name, &p)) {
             *error = QStringLiteral("unreadable type or name in the entry at %1").arg(at);
             return false;
         }

@@ -89,8 +89,8 @@ void TestWindowsResources::initTestCase()
                             u"--preprocessor-arg=-DRC_INVOKED"_s,
                             u"--include-dir=%1/packaging/windows"_s.arg(sourceDir),
                             u"--include-dir=%1/assets/icon"_s.arg(sourceDir),
-                            u"--input=%1"_s.arg(QStringLiteral(QUILLORY_RC_FILE)),
-                            u"--output-format=res"_s, u"--output=%1"_s.arg(res)});
+                            u"--input=%1"_s.arg(QStringLiteral(QUILLORY_RC_FILE)), u"--output-format=res"_s,
+                            u"--output=%1"_s.arg(res)});
     QVERIFY(process.waitForFinished(60000));
     QVERIFY2(process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0,
              process.readAllStandardError().constData());
@@ -257,7 +257,8 @@ void TestWindowsResources::versionStrings()
     QStringList values;
     for (const VersionNode &s : table.children)
         values.append(s.key + u'=' + s.text());
-    QCOMPARE(values, QStringList({u"FileVersion=" QUILLORY_VERSION ""_s, u"ProductVersion=" QUILLORY_VERSION ""_s}));
+    QCOMPARE(values,
+             QStringList({u"FileVersion=" QUILLORY_VERSION ""_s, u"ProductVersion=" QUILLORY_VERSION ""_s}));
 
     const VersionNode *vars = root.child(u"VarFileInfo"_s);
     QCOMPARE(vars->children.size(), 1);

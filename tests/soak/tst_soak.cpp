@@ -81,7 +81,10 @@ private:
     int newLetters = 0; // ...of which chose another letter than the one selected
     int checked = 0;
 
-    void prepareWindow() override { list()->setClock([this] { return now; }); }
+    void prepareWindow() override
+    {
+        list()->setClock([this] { return now; });
+    }
     QTabWidget *pages() const { return child<QTabWidget>("PageControl1"); }
 
     void showChartsPage()

@@ -18,10 +18,7 @@
 class TestStyleLook : public WindowTest {
     Q_OBJECT
 private:
-    const StyleLook &look() const
-    {
-        return applicationStyles().find(u"Ruby Graphite"_qs)->look;
-    }
+    const StyleLook &look() const { return applicationStyles().find(u"Ruby Graphite"_qs)->look; }
 
     // The widget alone, without its children, in device pixels.
     static QImage paintAlone(QWidget *widget, qreal *dpr)

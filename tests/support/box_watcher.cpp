@@ -43,7 +43,8 @@ protected:
             for (const QSize &size : sizes)
                 iconSizes.append(QString::number(size.width()));
             report(QStringLiteral("WINDOW|%1|%2|icon %3")
-                       .arg(window->windowTitle(), styled ? u"styled"_qs : u"unstyled"_qs, iconSizes.join(u',')));
+                       .arg(window->windowTitle(), styled ? u"styled"_qs : u"unstyled"_qs,
+                            iconSizes.join(u',')));
             QTimer::singleShot(0, window, [window] { window->close(); });
         }
         return false;

@@ -23,6 +23,6 @@ template <typename T> T *findControl(const QWidget *window, const char *name)
         Application app(argc, argv);                                                                         \
         app.setTitle(QStringLiteral("Quillory"));                                                            \
         TestClass test;                                                                                      \
-        app.setErrorSink([&test](const QString &text) { test.errors.append(text); });                       \
+        app.setErrorSink([&test](const QString &text) { test.errors.append(text); });                        \
         return QTest::qExec(&test, argc, argv);                                                              \
     }

@@ -15,7 +15,8 @@ void TestProgramStart::start_data()
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QStringList>("shown");
     QTest::newRow("with the style: no box, styled window")
-        << WATCHED_PROGRAM << 0 << QStringList{"WINDOW|Quillory" QUILLORY_VERSION "|styled|icon 128,64,48,32,16"};
+        << WATCHED_PROGRAM << 0
+        << QStringList{"WINDOW|Quillory" QUILLORY_VERSION "|styled|icon 128,64,48,32,16"};
     QTest::newRow("style missing: one box, then the window unstyled")
         << PROGRAM_WITHOUT_STYLE << 0
         << QStringList{"BOX|Error|Style 'Ruby Graphite' not found|&Close|critical",

@@ -25,11 +25,13 @@ void TestViewerRules::resourceNames_data()
     QTest::addColumn<int>("chart");
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("letter");
+    // clang-format off
     QTest::newRow("first") << 1 << "PngImage_1" << "A";
     QTest::newRow("E, fifth entry") << 5 << "PngImage_5" << "E";
     QTest::newRow("no leading zero") << 10 << "PngImage_10" << "K";
     QTest::newRow("N, before the gap of O") << 13 << "PngImage_13" << "N";
     QTest::newRow("last") << 22 << "PngImage_22" << "Z";
+    // clang-format on
 }
 
 void TestViewerRules::resourceNames()
@@ -46,6 +48,7 @@ void TestViewerRules::errorBoxText_data()
 {
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("shown");
+    // clang-format off
     QTest::newRow("letter gets a stop") << "Resource PngImage_5 not found" << "Resource PngImage_5 not found.";
     QTest::newRow("digit gets a stop") << "Error 42" << "Error 42.";
     QTest::newRow("stop stays single") << "Bad data." << "Bad data.";
@@ -54,6 +57,7 @@ void TestViewerRules::errorBoxText_data()
     QTest::newRow("hyphen is below the stop") << "a-" << "a-";
     QTest::newRow("Chinese ends get a stop") << "无法读取" << "无法读取.";
     QTest::newRow("empty stays empty") << "" << "";
+    // clang-format on
 }
 
 void TestViewerRules::errorBoxText()
@@ -67,12 +71,14 @@ void TestViewerRules::typeAheadRow_data()
 {
     QTest::addColumn<QString>("search");
     QTest::addColumn<int>("row");
+    // clang-format off
     QTest::newRow("lower case finds upper") << "e" << 4;
     QTest::newRow("upper case") << "Z" << 21;
     QTest::newRow("empty picks the first") << "" << 0;
     QTest::newRow("letter without entry") << "o" << -1;
     QTest::newRow("two letters match nothing") << "sh" << -1;
     QTest::newRow("digit") << "1" << -1;
+    // clang-format on
 }
 
 void TestViewerRules::typeAheadRow()
@@ -87,6 +93,7 @@ void TestViewerRules::typeAheadSequence_data()
     // Keys as "<ms>:<key>", key "BS" for Backspace; the search text after each key.
     QTest::addColumn<QStringList>("keys");
     QTest::addColumn<QStringList>("texts");
+    // clang-format off
     QTest::newRow("quick keys add up") << QStringList{"0:s", "100:h"} << QStringList{"s", "sh"};
     QTest::newRow("a pause of 500 ms starts afresh")
         << QStringList{"0:e", "500:e"} << QStringList{"e", "e"};
@@ -98,6 +105,7 @@ void TestViewerRules::typeAheadSequence_data()
         << QStringList{"0:s", "100:h", "700:BS"} << QStringList{"s", "sh", ""};
     QTest::newRow("pause counts from the last key, not the first")
         << QStringList{"0:a", "400:b", "800:c"} << QStringList{"a", "ab", "abc"};
+    // clang-format on
 }
 
 void TestViewerRules::typeAheadSequence()
@@ -119,6 +127,7 @@ void TestViewerRules::centring_data()
     QTest::addColumn<QRect>("desktop");
     QTest::addColumn<QSize>("outer");
     QTest::addColumn<QPoint>("topLeft");
+    // clang-format off
     QTest::newRow("one screen") << QRect(0, 0, 1920, 1080) << QSize(895, 732) << QPoint(512, 174);
     QTest::newRow("odd halves round toward zero") << QRect(0, 0, 1921, 1081) << QSize(890, 730) << QPoint(515, 175);
     QTest::newRow("two screens side by side straddle the seam")
@@ -128,6 +137,7 @@ void TestViewerRules::centring_data()
     QTest::newRow("window larger than the desktop stays at its edges")
         << QRect(0, 0, 800, 600) << QSize(895, 732) << QPoint(0, 0);
     QTest::newRow("too tall only") << QRect(100, 50, 1920, 600) << QSize(895, 732) << QPoint(612, 50);
+    // clang-format on
 }
 
 void TestViewerRules::centring()

@@ -6,9 +6,9 @@
 
 #include <QAbstractButton>
 #include <QMessageBox>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
-#include <QScrollArea>
 
 // Runs against a build whose embedded charts lack chart 5 (E) and hold a damaged chart 6 (F).
 class TestChartFailures : public QObject {
@@ -27,8 +27,10 @@ void TestChartFailures::failureKeepsThePreviousChart_data()
 {
     QTest::addColumn<QString>("letter");
     QTest::addColumn<QString>("error");
+    // clang-format off
     QTest::newRow("missing chart") << "E" << "Resource PngImage_5 not found.";
     QTest::newRow("damaged chart") << "F" << "";
+    // clang-format on
 }
 
 void TestChartFailures::failureKeepsThePreviousChart()
@@ -70,7 +72,8 @@ void TestChartFailures::failureKeepsThePreviousChart()
 
 void TestChartFailures::lookupIgnoresCase()
 {
-    QCOMPARE(chartResourceBytes(QStringLiteral("pngimage_1")), chartResourceBytes(QStringLiteral("PNGIMAGE_1")));
+    QCOMPARE(chartResourceBytes(QStringLiteral("pngimage_1")),
+             chartResourceBytes(QStringLiteral("PNGIMAGE_1")));
     QVERIFY_THROWS_EXCEPTION(AppError, chartResourceBytes(QStringLiteral("PngImage_5")));
     QVERIFY_THROWS_EXCEPTION(AppError, chartResourceBytes(QStringLiteral("PngImage_23")));
 }
@@ -96,7 +99,8 @@ void TestChartFailures::realErrorBox()
                    .join(u'|');
         box->accept();
     });
-    window.findChild<LetterList *>(QStringLiteral("ListBox1"))->setCurrentRow(chartLetters().indexOf(u"E"_qs));
+    window.findChild<LetterList *>(QStringLiteral("ListBox1"))
+        ->setCurrentRow(chartLetters().indexOf(u"E"_qs));
     app->setErrorSink([this](const QString &text) { errors.append(text); });
     QCOMPARE(seen, u"Quillory|Resource PngImage_5 not found.|OK|critical"_qs);
     QVERIFY(window.isVisible());

@@ -18,7 +18,10 @@ class TestMainWindow : public WindowTest {
 private:
     qint64 now = 10'000;
 
-    void prepareWindow() override { list()->setClock([this] { return now; }); }
+    void prepareWindow() override
+    {
+        list()->setClock([this] { return now; });
+    }
     void type(const QString &keys, qint64 pauseMs)
     {
         for (const QChar key : keys) {
@@ -117,8 +120,8 @@ void TestMainWindow::tabOrder()
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QWidget *focus = QApplication::focusWidget();
         // The page control takes the focus on its tab bar.
-        const QString got = qobject_cast<QTabBar *>(focus) ? focus->parentWidget()->objectName()
-                                                           : focus->objectName();
+        const QString got =
+            qobject_cast<QTabBar *>(focus) ? focus->parentWidget()->objectName() : focus->objectName();
         QCOMPARE(got, name);
     }
 }

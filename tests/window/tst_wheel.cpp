@@ -18,7 +18,9 @@ private:
     void prepareWindow() override
     {
         listWheels = 0;
-        child<QWidget>("ListBox1")->findChild<QWidget *>(QStringLiteral("qt_scrollarea_viewport"))->installEventFilter(this);
+        child<QWidget>("ListBox1")
+            ->findChild<QWidget *>(QStringLiteral("qt_scrollarea_viewport"))
+            ->installEventFilter(this);
     }
 
     // Delivers a wheel turn as the platform does: to the window, at the centre of the named control.
@@ -33,8 +35,9 @@ private:
 
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::Wheel && watched == child<QWidget>("ListBox1")->findChild<QWidget *>(
-                                                             QStringLiteral("qt_scrollarea_viewport")))
+        if (event->type() == QEvent::Wheel &&
+            watched ==
+                child<QWidget>("ListBox1")->findChild<QWidget *>(QStringLiteral("qt_scrollarea_viewport")))
             ++listWheels;
         return false;
     }
@@ -68,6 +71,7 @@ void TestWheel::notches_data()
     QTest::addColumn<int>("endPx");        // -1: start plus the move
     const QPoint forward(0, 120), backward(0, -120);
     const int none = Qt::NoModifier;
+    // clang-format off
     QTest::newRow("forward over the focused list moves up") << "Z" << 300 << QByteArray("ListBox1") << forward << none << -1 << -1;
     QTest::newRow("backward over the list moves down") << "Z" << 300 << QByteArray("ListBox1") << backward << none << 1 << -1;
     QTest::newRow("forward over the chart itself moves once") << "Z" << 300 << QByteArray("ScrollBox1") << forward << none << -1 << -1;
@@ -82,6 +86,7 @@ void TestWheel::notches_data()
     QTest::newRow("Shift makes no difference") << "Z" << 300 << QByteArray("ScrollBox1") << forward << int(Qt::ShiftModifier) << -1 << -1;
     QTest::newRow("horizontal wheel moves nothing") << "Z" << 300 << QByteArray("ScrollBox1") << QPoint(-120, 0) << none << 0 << 300;
     QTest::newRow("zero delta moves nothing") << "Z" << 300 << QByteArray("ListBox1") << QPoint(0, 0) << none << 0 << 300;
+    // clang-format on
 }
 
 void TestWheel::notches()
@@ -134,11 +139,13 @@ void TestWheel::fractionsAddUp_data()
 {
     QTest::addColumn<QList<int>>("deltas");
     QTest::addColumn<int>("movedPx");
+    // clang-format off
     QTest::newRow("eight eighths make a notch") << QList<int>{15, 15, 15, 15, 15, 15, 15, 15} << -WHEEL_NOTCH;
     QTest::newRow("eight eighths backward") << QList<int>{-15, -15, -15, -15, -15, -15, -15, -15} << WHEEL_NOTCH;
     QTest::newRow("touchpad dribble of ones") << QList<int>(120, -1) << WHEEL_NOTCH;
     QTest::newRow("a reversal drops the other way's fraction")
         << QList<int>{-50, 60, 60} << WHEEL_NOTCH * 50 / 120 - WHEEL_NOTCH;
+    // clang-format on
 }
 
 void TestWheel::fractionsAddUp()
