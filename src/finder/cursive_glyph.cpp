@@ -1,35 +1,20 @@
 #include "cursive_glyph.h"
 
-#include "finder/finder_data.h"
+#include "hands/hands.h"
 
 #include <QPainter>
-#include <QRawFont>
 
 #include <algorithm>
 
 namespace {
 
-// The outline is taken at this size and scaled from there; being a path, it loses nothing.
-constexpr qreal outlinePixels = 256;
 constexpr qreal marginShare = 0.04;
-
-const QRawFont &cursiveFont()
-{
-    static const QRawFont font(cursiveFontData(), outlinePixels);
-    return font;
-}
 
 } // namespace
 
 QPainterPath cursiveOutline(const QString &character)
 {
-    const QRawFont &font = cursiveFont();
-    if (!font.isValid() || character.isEmpty() || !font.supportsCharacter(character.toUcs4().value(0)))
-        return {};
-    const QList<quint32> glyphs = font.glyphIndexesForString(character);
-    if (glyphs.size() != 1 || glyphs.front() == 0)
-        return {};
-    return font.pathForGlyph(glyphs.front());
+    return handOutline(chartHandKey(), character);
 }
 
 void paintOutline(QPainter &painter, const QPainterPath &outline, const QRectF &box, const QColor &ink)

@@ -2,6 +2,7 @@
 
 #include "finder/character_index.h"
 #include "finder/finder_data.h"
+#include "hands/hands.h"
 
 #include <QCoreApplication>
 #include <QRawFont>
@@ -16,7 +17,7 @@ Hand liuJianMaoCao()
 {
     Hand hand;
     hand.name = QCoreApplication::translate("Sheets", "刘建毛草");
-    hand.fontData = cursiveFontData();
+    hand.fontData = handFontData(chartHandKey());
     const auto font = std::make_shared<QRawFont>(hand.fontData, 64);
     hand.formOf = [font](const QString &character) -> HandForm {
         const CharacterIndex *index = finderIndex();
@@ -38,6 +39,26 @@ Hand liuJianMaoCao()
     return hand;
 }
 
+// Any other hand draws what the hands table names for a character: itself or its traditional form.
+Hand otherHand(const CursiveHand &cursive)
+{
+    Hand hand;
+    hand.name = cursive.name;
+    hand.fontData = handFontData(cursive.key);
+    const auto font = std::make_shared<QRawFont>(hand.fontData, 64);
+    hand.formOf = [font, key = cursive.key](const QString &character) -> HandForm {
+        HandForm form;
+        form.glyph = handDrawnForm(key, character);
+        const QList<quint32> glyphs = font->glyphIndexesForString(form.glyph);
+        if (form.glyph.isEmpty() || !font->isValid() || glyphs.size() != 1 || glyphs.front() == 0)
+            return {};
+        if (form.glyph != character)
+            form.shows = form.glyph;
+        return form;
+    };
+    return hand;
+}
+
 } // namespace
 
 QList<Hand> sheetHands()
@@ -46,5 +67,12 @@ QList<Hand> sheetHands()
     Hand liu = liuJianMaoCao();
     if (!liu.fontData.isEmpty())
         hands << liu;
+    for (const CursiveHand &cursive : cursiveHands()) {
+        if (cursive.key == chartHandKey())
+            continue;
+        Hand other = otherHand(cursive);
+        if (!other.fontData.isEmpty())
+            hands << other;
+    }
     return hands;
 }

@@ -21,5 +21,6 @@ struct Hand {
     std::function<HandForm(const QString &character)> formOf;
 };
 
-// The hands offered, the default first. Empty when the program carries no cursive font.
+// The hands offered: the charts' own first, then every other hand the program carries. Empty when the
+// program carries no cursive font.
 QList<Hand> sheetHands();

@@ -303,10 +303,10 @@ void TestFinderWindow::hoverNamesReadingsAndTraditionalForms_data()
     QTest::addColumn<QString>("character");
     QTest::addColumn<QStringList>("readings"); // all of them, in any order
     QTest::addColumn<QStringList>("traditional");
-    QTest::newRow("two readings, one traditional form") << u"长"_s << QStringList{u"cháng"_s, u"zhǎng"_s}
-                                                        << QStringList{u"長"_s};
-    QTest::newRow("two traditional forms") << u"发"_s << QStringList{u"fā"_s, u"fà"_s}
-                                          << QStringList{u"發"_s, u"髮"_s};
+    QTest::newRow("two readings, one traditional form")
+        << u"长"_s << QStringList{u"cháng"_s, u"zhǎng"_s} << QStringList{u"長"_s};
+    QTest::newRow("two traditional forms")
+        << u"发"_s << QStringList{u"fā"_s, u"fà"_s} << QStringList{u"發"_s, u"髮"_s};
     QTest::newRow("no traditional form") << u"哀"_s << QStringList{u"āi"_s} << QStringList();
 }
 

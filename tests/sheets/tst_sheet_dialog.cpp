@@ -1,6 +1,7 @@
 #include "finder/character_index.h"
 #include "finder/enlarged_view.h"
 #include "finder/finder_data.h"
+#include "hands/hands.h"
 #include "sheets/sheet_dialog.h"
 #include "support/window_test.h"
 #include "viewer/chart_view.h"
@@ -150,12 +151,12 @@ void TestSheetDialog::choices()
     QFETCH(int, pages);
     SheetDialog d(window.get(), finderIndex()->find(u"草"_s), 0);
     QCOMPARE(d.content(), SheetContent::Character);
-    // The defaults: 田字格, the one hand, two cells to trace.
+    // The defaults: 田字格, the charts' own hand among every hand, two cells to trace.
     auto *gridBox = d.findChild<QComboBox *>(u"SheetGrid"_s);
     auto *hand = d.findChild<QComboBox *>(u"SheetHand"_s);
     auto *trace = d.findChild<QSpinBox *>(u"SheetTraceCells"_s);
     QCOMPARE(gridBox->currentText(), u"田字格"_s);
-    QCOMPARE(hand->count(), 1);
+    QCOMPARE(hand->count(), cursiveHands().size());
     QCOMPARE(hand->currentText(), u"刘建毛草"_s);
     QCOMPARE(trace->value(), 2);
     QCOMPARE(trace->minimum(), 1);

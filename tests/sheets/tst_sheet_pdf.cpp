@@ -1,6 +1,7 @@
 #include "app/app_error.h"
 #include "finder/character_index.h"
 #include "finder/finder_data.h"
+#include "hands/hands.h"
 #include "sheets/hand.h"
 #include "sheets/sheet_writer.h"
 
@@ -183,6 +184,8 @@ private slots:
     void initTestCase();
     void theChartsHand_data();
     void theChartsHand();
+    void everyHand_data();
+    void everyHand();
     void pages_data();
     void pages();
     void headers_data();
@@ -204,8 +207,8 @@ void TestSheetPdf::initTestCase()
     m_hand = hands.front();
 }
 
-// The one hand offered today traces each charted character as its chart cell shows it, and nothing the
-// charts do not vouch for.
+// The charts' own hand, offered first, traces each charted character as its chart cell shows it, and
+// nothing the charts do not vouch for.
 void TestSheetPdf::theChartsHand_data()
 {
     QTest::addColumn<QString>("character");
@@ -227,9 +230,41 @@ void TestSheetPdf::theChartsHand()
     QFETCH(QString, character);
     QFETCH(QString, glyph);
     QFETCH(QString, shows);
-    QCOMPARE(sheetHands().size(), 1);
     QCOMPARE(m_hand.name, u"刘建毛草"_s);
     const HandForm form = m_hand.formOf(character);
+    QCOMPARE(form.glyph, glyph);
+    QCOMPARE(form.shows, shows);
+}
+
+// The other hands trace what the hands table says: the character, else its Chinese traditional form, never
+// a Japanese-only variant.
+void TestSheetPdf::everyHand_data()
+{
+    QTest::addColumn<QString>("hand");
+    QTest::addColumn<QString>("character");
+    QTest::addColumn<QString>("glyph");
+    QTest::addColumn<QString>("shows");
+
+    QTest::newRow("classical cursive, its own form") << u"衡山毛笔草书"_s << u"明"_s << u"明"_s << QString();
+    QTest::newRow("classical cursive, traditional form")
+        << u"衡山毛笔草书"_s << u"书"_s << u"書"_s << u"書"_s;
+    QTest::newRow("running script, traditional form") << u"衡山毛笔行书"_s << u"圆"_s << u"圓"_s << u"圓"_s;
+    QTest::newRow("a simplified-Chinese hand, its own form")
+        << u"志莽行书"_s << u"书"_s << u"书"_s << QString();
+    QTest::newRow("no hand has it") << u"青柳疏石"_s << u"啰"_s << QString() << QString();
+}
+
+void TestSheetPdf::everyHand()
+{
+    QFETCH(QString, hand);
+    QFETCH(QString, character);
+    QFETCH(QString, glyph);
+    QFETCH(QString, shows);
+    const QList<Hand> hands = sheetHands();
+    QCOMPARE(hands.size(), cursiveHands().size());
+    const auto it = std::find_if(hands.begin(), hands.end(), [&](const Hand &h) { return h.name == hand; });
+    QVERIFY(it != hands.end());
+    const HandForm form = it->formOf(character);
     QCOMPARE(form.glyph, glyph);
     QCOMPARE(form.shows, shows);
 }

@@ -40,7 +40,8 @@ std::string hexCode(char32_t code)
 // The single-field form: onValue(codePoint, value).
 template <typename F> void scanUnihan(const QString &path, const QString &field, F onValue)
 {
-    scanUnihanFields(path, {field}, [&](char32_t code, QStringView, const QString &value) { onValue(code, value); });
+    scanUnihanFields(path, {field},
+                     [&](char32_t code, QStringView, const QString &value) { onValue(code, value); });
 }
 
 } // namespace

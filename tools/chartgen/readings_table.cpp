@@ -36,17 +36,18 @@ std::vector<CharacterReadings> readCharacterReadings(const std::vector<CommonCha
         codes.push_back(c.code);
     const QSet<char32_t> wanted(codes.begin(), codes.end());
     QHash<char32_t, QSet<char32_t>> traditional;
-    scanUnihanFields(variantsPath, {QStringLiteral("kSimplifiedVariant"), QStringLiteral("kTraditionalVariant")},
-               [&](char32_t code, QStringView field, const QString &value) {
-                   for (char32_t other : codePoints(value)) {
-                       if (other == code)
-                           continue;
-                       if (field == u"kTraditionalVariant" && wanted.contains(code))
-                           traditional[code].insert(other);
-                       else if (field == u"kSimplifiedVariant" && wanted.contains(other))
-                           traditional[other].insert(code);
-                   }
-               });
+    scanUnihanFields(variantsPath,
+                     {QStringLiteral("kSimplifiedVariant"), QStringLiteral("kTraditionalVariant")},
+                     [&](char32_t code, QStringView field, const QString &value) {
+                         for (char32_t other : codePoints(value)) {
+                             if (other == code)
+                                 continue;
+                             if (field == u"kTraditionalVariant" && wanted.contains(code))
+                                 traditional[code].insert(other);
+                             else if (field == u"kSimplifiedVariant" && wanted.contains(other))
+                                 traditional[other].insert(code);
+                         }
+                     });
 
     std::vector<CharacterReadings> result;
     result.reserve(codes.size());
