@@ -5,12 +5,15 @@
 #include "finder/character_index.h"
 #include "finder/cursive_glyph.h"
 #include "finder/finder_data.h"
+#include "hands/hands.h"
 #include "sheets/sheet_dialog.h"
 #include "viewer/chart_catalogue.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QBoxLayout>
 #include <QBuffer>
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QFileDialog>
@@ -60,6 +63,62 @@ private:
     QString m_absentText;
 };
 
+// One hand's form of the character, small, with the hand's name and the form drawn under it; a click
+// picks it. Drawn from the outline like the large paper, so it is as sharp at any scale.
+class HandThumb : public QAbstractButton {
+public:
+    HandThumb(const CursiveHand &hand, QWidget *parent) : QAbstractButton(parent), m_hand(hand)
+    {
+        setObjectName(QStringLiteral("EnlargedHand-%1").arg(hand.key));
+        setCheckable(true);
+        setFocusPolicy(Qt::StrongFocus);
+        QFont small = font();
+        small.setPixelSize(12);
+        setFont(small);
+        setFixedSize(Paper, Paper + 2 * fontMetrics().lineSpacing() + 6);
+    }
+
+    const CursiveHand &hand() const { return m_hand; }
+    const QPainterPath &outline() const { return m_outline; }
+
+    void setForm(QPainterPath outline, const QString &form)
+    {
+        m_outline = std::move(outline);
+        m_form = form;
+        // The text names the hand and the form, for tests and screen readers alike.
+        setText(QStringLiteral("%1 “%2”").arg(m_hand.name, form));
+        setToolTip(EnlargedView::tr("%1，写作“%2”；单击放大，复制与保存用此体").arg(m_hand.name, form));
+        update();
+    }
+
+    static constexpr int Paper = 96;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        const QRect paper(0, 0, Paper, Paper);
+        painter.fillRect(paper, Qt::white);
+        paintOutline(painter, m_outline, QRectF(paper).adjusted(4, 4, -4, -4), Qt::black);
+        if (isChecked() || hasFocus()) {
+            QPen pen(palette().color(QPalette::Highlight), isChecked() ? 3 : 1);
+            painter.setPen(pen);
+            painter.setBrush(Qt::NoBrush);
+            painter.drawRect(QRectF(paper).adjusted(1.5, 1.5, -1.5, -1.5));
+        }
+        painter.setPen(palette().color(QPalette::WindowText));
+        const int line = fontMetrics().lineSpacing();
+        painter.drawText(QRect(0, Paper + 3, width(), line), Qt::AlignHCenter, m_hand.name);
+        painter.drawText(QRect(0, Paper + 3 + line, width(), line), Qt::AlignHCenter,
+                         QStringLiteral("“%1”").arg(m_form));
+    }
+
+private:
+    CursiveHand m_hand;
+    QPainterPath m_outline;
+    QString m_form;
+};
+
 namespace {
 
 constexpr int SideWidth = 220;
@@ -90,7 +149,9 @@ QAction *keyAction(QWidget *owner, const QList<QKeySequence> &keys)
 
 EnlargedView::EnlargedView(QWidget *owner)
     : QWidget(owner, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
-      m_glyph(new GlyphView(this)),
+      m_picked(chartHandKey()), m_glyph(new GlyphView(this)),
+      m_handName(label(QStringLiteral("EnlargedHandName"), 14, this)), m_thumbGroup(new QButtonGroup(this)),
+      m_missing(label(QStringLiteral("EnlargedMissing"), 13, this)),
       m_print(label(QStringLiteral("EnlargedPrint"), 96, this, QStringLiteral("宋体"))),
       m_reading(label(QStringLiteral("EnlargedReading"), 22, this)),
       m_place(label(QStringLiteral("EnlargedPlace"), 14, this)),
@@ -134,16 +195,42 @@ EnlargedView::EnlargedView(QWidget *owner)
     connect(sheets, &QPushButton::clicked, this, [this] { openSheetDialog(this, m_entry, 0); });
     side->addSpacing(6);
     side->addLayout(steps);
-    auto *layout = new QHBoxLayout(this);
+    auto *large = new QVBoxLayout;
+    large->addWidget(m_glyph);
+    large->addWidget(m_handName);
+    large->addStretch(1);
+    auto *top = new QHBoxLayout;
+    top->setSpacing(14);
+    top->addLayout(large);
+    top->addLayout(side);
+    auto *thumbs = new QHBoxLayout;
+    thumbs->setSpacing(8);
+    for (const CursiveHand &hand : cursiveHands()) {
+        auto *thumb = new HandThumb(hand, this);
+        m_thumbs << thumb;
+        m_thumbGroup->addButton(thumb);
+        thumbs->addWidget(thumb);
+        connect(thumb, &QAbstractButton::clicked, this, [this, key = hand.key] { pickHand(key); });
+    }
+    thumbs->addStretch(1);
+    auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(12, 12, 12, 12);
-    layout->setSpacing(14);
-    layout->addWidget(m_glyph);
-    layout->addLayout(side);
+    layout->setSpacing(10);
+    layout->addLayout(top);
+    layout->addLayout(thumbs);
+    layout->addWidget(m_missing);
     layout->setSizeConstraint(QLayout::SetFixedSize);
+    // Room for the strip and the one line however many hands have the character, so nothing jumps.
+    if (!m_thumbs.isEmpty())
+        thumbs->addStrut(m_thumbs.front()->height());
+    m_missing->setFixedSize(int(m_thumbs.size()) * (HandThumb::Paper + thumbs->spacing()),
+                            m_missing->fontMetrics().lineSpacing() + 2);
     // The same size for every character, so that stepping through a chart does not make the window jump.
     m_note->setFixedSize(SideWidth, 3 * m_note->fontMetrics().lineSpacing());
     m_note->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_print->setMinimumWidth(SideWidth);
+    m_handName->setFixedWidth(GlyphView::Side);
+    m_handName->setAlignment(Qt::AlignCenter);
     m_print->setAlignment(Qt::AlignCenter);
 
     connect(m_copy, &QPushButton::clicked, this, &EnlargedView::copyForm);
@@ -166,9 +253,21 @@ void EnlargedView::showEntry(int entry)
         return;
     m_entry = entry;
     const CharacterEntry &e = index->at(entry);
-    // A substitute cell shows the glyph of the form the character's main sense needs; so does this view.
-    const QString drawn = e.substitute ? e.cursiveForm : e.character;
-    m_glyph->setOutline(e.fallback ? QPainterPath() : cursiveOutline(drawn), tr("无草书字形"));
+    // Each hand draws what the hands table names: the chart's own hand as its cell does (a substitute cell
+    // the glyph of the form the main sense needs), the others the character or its traditional form.
+    QStringList missing;
+    for (HandThumb *thumb : m_thumbs) {
+        const QString key = thumb->hand().key;
+        const QString drawn = handDrawnForm(key, e.character);
+        const QPainterPath outline = drawn.isEmpty() ? QPainterPath() : handOutline(key, drawn);
+        const bool chartHand = key == chartHandKey();
+        thumb->setForm(outline, chartHand && !e.cursiveForm.isEmpty() ? e.cursiveForm : drawn);
+        thumb->setVisible(!outline.isEmpty());
+        if (outline.isEmpty())
+            missing << thumb->hand().name;
+    }
+    m_missing->setText(missing.isEmpty() ? QString() : tr("%1无此字").arg(missing.join(u'、')));
+    showPicked();
     const bool hasForm = !m_glyph->outline().isEmpty();
     m_print->setText(e.character);
     m_reading->setText(e.readings.join(QStringLiteral("  ")));
@@ -182,12 +281,14 @@ void EnlargedView::showEntry(int entry)
     QStringList note;
     if (hasForm && !e.traditional.isEmpty())
         note << tr("繁体：%1").arg(e.traditional.join(u' '));
-    if (hasForm && !e.cursiveForm.isEmpty() && e.cursiveForm != e.character)
+    // The rest speaks of the chart's own hand, as the chart cell shows it.
+    const bool chartPicked = m_picked == chartHandKey();
+    if (chartPicked && hasForm && !e.cursiveForm.isEmpty() && e.cursiveForm != e.character)
         note << (e.substitute ? tr("草书取“%1”字的写法") : tr("草书写作“%1”")).arg(e.cursiveForm);
-    if (!hasForm && e.fallback && !e.cursiveForm.isEmpty())
+    else if (chartPicked && !hasForm && e.fallback && !e.cursiveForm.isEmpty())
         note
             << tr("草书字库中的“%1”写作“%2”，不宜用；图表里以灰色楷体代替。").arg(e.character, e.cursiveForm);
-    else if (!hasForm)
+    else if (chartPicked && !hasForm)
         note << tr("草书字库中没有“%1”的字形；图表里以灰色楷体代替。").arg(e.character);
     m_note->setText(note.join(u'\n'));
     m_copy->setEnabled(hasForm);
@@ -196,6 +297,36 @@ void EnlargedView::showEntry(int entry)
     m_previous->setEnabled(index->neighbour(entry, -1) >= 0);
     m_next->setEnabled(index->neighbour(entry, 1) >= 0);
     setWindowTitle(tr("草书放大 · %1 %2").arg(e.character, e.readings.front()));
+}
+
+QString EnlargedView::pickedName() const
+{
+    for (const CursiveHand &hand : cursiveHands())
+        if (hand.key == m_picked)
+            return hand.name;
+    return {};
+}
+
+void EnlargedView::pickHand(const QString &key)
+{
+    m_picked = key;
+    showEntry(m_entry);
+}
+
+// The picked hand's form large, named under the paper; a hand without the character says so there.
+void EnlargedView::showPicked()
+{
+    for (HandThumb *thumb : m_thumbs) {
+        if (thumb->hand().key != m_picked)
+            continue;
+        thumb->setChecked(true);
+        const bool chartHand = m_picked == chartHandKey();
+        m_glyph->setOutline(thumb->outline(),
+                            chartHand ? tr("无草书字形") : tr("%1无此字").arg(thumb->hand().name));
+        const QString form = thumb->text().section(u' ', 1);
+        m_handName->setText(thumb->outline().isEmpty() ? thumb->hand().name
+                                                       : tr("%1 · 写作%2").arg(thumb->hand().name, form));
+    }
 }
 
 QImage EnlargedView::formImage() const
@@ -227,7 +358,7 @@ void EnlargedView::saveForm()
         return;
     const CharacterEntry &e = finderIndex()->at(m_entry);
     const QString path = QFileDialog::getSaveFileName(
-        this, tr("保存草书图像"), tr("%1-草书.png").arg(e.character), tr("PNG 图像 (*.png)"));
+        this, tr("保存草书图像"), tr("%1-%2.png").arg(e.character, pickedName()), tr("PNG 图像 (*.png)"));
     if (!path.isEmpty())
         runHandler([&] { saveFormTo(path); });
 }

@@ -2,14 +2,17 @@
 
 #include <QWidget>
 
+class QButtonGroup;
 class QCheckBox;
 class QLabel;
 class QPushButton;
 class GlyphView;
+class HandThumb;
 
 // A window of its own that shows one charted character large: the cursive form drawn from the font, the
-// print form and the readings. The arrow keys step through the chart; the form can be copied or saved
-// as a PNG image.
+// print form and the readings, and below them the character in every hand that has it, the classical
+// hand first. A click picks the hand shown large (the charts' own at first), whose form is copied or
+// saved as a PNG image. The arrow keys step through the chart.
 class EnlargedView : public QWidget {
     Q_OBJECT
 public:
@@ -17,6 +20,10 @@ public:
 
     void showEntry(int entry);
     int entry() const { return m_entry; }
+
+    // The key of the hand shown large; picking one the character lacks shows that it lacks it.
+    QString pickedHand() const { return m_picked; }
+    void pickHand(const QString &key);
 
     // The cursive form as copied and saved; null for a character the cursive font lacks.
     QImage formImage() const;
@@ -27,9 +34,16 @@ public:
 
 private:
     void step(int by);
+    void showPicked();
+    QString pickedName() const;
 
     int m_entry = -1;
+    QString m_picked;
     GlyphView *m_glyph;
+    QLabel *m_handName;
+    QList<HandThumb *> m_thumbs;
+    QButtonGroup *m_thumbGroup;
+    QLabel *m_missing;
     QLabel *m_print;
     QLabel *m_reading;
     QLabel *m_place;

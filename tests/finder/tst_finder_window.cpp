@@ -3,12 +3,14 @@
 #include "finder/enlarged_view.h"
 #include "finder/finder.h"
 #include "finder/finder_data.h"
+#include "hands/hands.h"
 #include "support/window_test.h"
 #include "viewer/chart_catalogue.h"
 #include "viewer/chart_view.h"
 #include "viewer/chart_widget.h"
 #include "viewer/letter_list.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QCheckBox>
 #include <QClipboard>
@@ -77,6 +79,9 @@ private:
 
 private slots:
     void init();
+    void enlargedListsEveryHand_data();
+    void enlargedListsEveryHand();
+    void copyAndSaveUseThePickedHand();
     void attachesOnceAndOnlyAddsItsOwnControls();
     void ctrlFOpensAndEscReturnsFocus();
     void findBoxStaysOutOfTabOrder();
@@ -573,6 +578,84 @@ void TestFinderWindow::ctrlEnterOpensEnlargedView()
     QCOMPARE(list()->currentItem()->text(), QStringLiteral("Y"));
     QVERIFY(enlarged() && enlarged()->isVisible());
     QCOMPARE(enlarged()->entry(), entryOf(QStringLiteral("鹰")));
+}
+
+// Every hand that has the character, the classical one first, each named with the form it draws; the
+// others in one line.
+void TestFinderWindow::enlargedListsEveryHand_data()
+{
+    QTest::addColumn<QString>("character");
+    QTest::addColumn<QStringList>("shown"); // hand and form, in order
+    QTest::addColumn<QStringList>("lacking");
+
+    const QString kouzan = u"衡山毛笔草书"_s, liu = u"刘建毛草"_s, gyosho = u"衡山毛笔行书"_s,
+                  aoyagi = u"青柳疏石"_s, zhi = u"志莽行书"_s, long_ = u"龙藏体"_s;
+    QTest::newRow("a traditional form in the Japanese hands")
+        << u"书"_s << QStringList{kouzan + u" “書”"_s, liu + u" “书”"_s, gyosho + u" “書”"_s,
+                                  aoyagi + u" “書”"_s, zhi + u" “书”"_s, long_ + u" “书”"_s}
+        << QStringList();
+    QTest::newRow("the chart's hand draws another character")
+        << u"面"_s
+        << QStringList{kouzan + u" “面”"_s, gyosho + u" “面”"_s, aoyagi + u" “面”"_s, zhi + u" “面”"_s,
+                       long_ + u" “面”"_s}
+        << QStringList{liu};
+    QTest::newRow("no hand has it") << u"啰"_s << QStringList()
+                                    << QStringList{kouzan, liu, gyosho, aoyagi, zhi, long_};
+}
+
+void TestFinderWindow::enlargedListsEveryHand()
+{
+    QFETCH(QString, character);
+    QFETCH(QStringList, shown);
+    QFETCH(QStringList, lacking);
+    QTest::mouseDClick(image(), Qt::LeftButton, {}, showPair(entryOf(character)));
+    QVERIFY(QTest::qWaitForWindowExposed(enlarged()));
+    QStringList thumbs;
+    for (auto *thumb : enlarged()->findChildren<QAbstractButton *>()) {
+        if (thumb->objectName().startsWith(u"EnlargedHand-"_s) && thumb->isVisible())
+            thumbs << thumb->text();
+    }
+    QCOMPARE(thumbs, shown);
+    const QString missing = enlarged()->findChild<QLabel *>(u"EnlargedMissing"_s)->text();
+    if (lacking.isEmpty())
+        QCOMPARE(missing, QString());
+    else
+        QCOMPARE(missing, lacking.join(u'、') + u"无此字"_s);
+}
+
+// A click on a hand shows it large, and copy and save take its form; a hand lacking the next character
+// says so and offers nothing to copy.
+void TestFinderWindow::copyAndSaveUseThePickedHand()
+{
+    QTest::mouseDClick(image(), Qt::LeftButton, {}, showPair(entryOf(u"书"_s)));
+    QVERIFY(QTest::qWaitForWindowExposed(enlarged()));
+    QCOMPARE(enlarged()->pickedHand(), chartHandKey());
+    const QImage chartForm = enlarged()->formImage();
+    QCOMPARE(chartForm, outlineImage(cursiveOutline(u"书"_s), false));
+    auto *kouzan = enlarged()->findChild<QAbstractButton *>(u"EnlargedHand-kouzan-sousyo"_s);
+    QTest::mouseClick(kouzan, Qt::LeftButton);
+    QCOMPARE(enlarged()->pickedHand(), u"kouzan-sousyo"_s);
+    QVERIFY(kouzan->isChecked());
+    const QImage expected = outlineImage(handOutline(u"kouzan-sousyo"_s, u"書"_s), false);
+    QCOMPARE(enlarged()->formImage(), expected);
+    QVERIFY(expected != chartForm);
+    QCOMPARE(enlarged()->findChild<QLabel *>(u"EnlargedHandName"_s)->text(), u"衡山毛笔草书 · 写作“書”"_s);
+
+    QGuiApplication::clipboard()->clear();
+    QTest::keyClick(enlarged(), Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_ARGB32), expected);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"书.png"_s);
+    enlarged()->saveFormTo(path);
+    QImage saved;
+    QVERIFY(saved.load(path, "PNG"));
+    QCOMPARE(saved.convertToFormat(QImage::Format_ARGB32), expected);
+
+    // 啰 is in no hand: the pick stays, the paper says the hand lacks it, nothing to copy.
+    QTest::mouseDClick(image(), Qt::LeftButton, {}, showPair(entryOf(u"啰"_s)));
+    QCOMPARE(enlarged()->pickedHand(), u"kouzan-sousyo"_s);
+    QVERIFY(enlarged()->formImage().isNull());
+    QVERIFY(!enlarged()->findChild<QPushButton *>(u"EnlargedCopy"_s)->isEnabled());
 }
 
 QUILLORY_TEST_MAIN(TestFinderWindow)
