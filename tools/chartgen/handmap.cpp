@@ -51,9 +51,9 @@ int run(const QCommandLineParser &args)
 
     // "key=file,file,…": a hand's font, maybe in slices; the first hand is the charts' own.
     std::vector<HandFont> hands;
-    for (const QString &spec : args.values("hand")) {
-        const QString key = spec.section(u'=', 0, 0);
-        hands.push_back({key, GlyphSource(spec.section(u'=', 1).split(u',', Qt::SkipEmptyParts))});
+    for (const QString &option : args.values("hand")) {
+        const QString key = option.section(u'=', 0, 0);
+        hands.push_back({key, GlyphSource(option.section(u'=', 1).split(u',', Qt::SkipEmptyParts))});
     }
     QByteArray table = "# character";
     for (const HandFont &h : hands)
