@@ -62,9 +62,3 @@ const CharacterMatcher *finderMatcher(QString *error)
         *error = data().error;
     return data().matcher.get();
 }
-
-QByteArray cursiveFontData()
-{
-    static const QByteArray font = resource(QStringLiteral(":/finder/fonts/cursive-subset.ttf"));
-    return font;
-}

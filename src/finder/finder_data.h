@@ -10,6 +10,3 @@ class CharacterMatcher;
 // Null when the program carries no such tables or they are damaged; error then tells why.
 const CharacterIndex *finderIndex(QString *error = nullptr);
 const CharacterMatcher *finderMatcher(QString *error = nullptr);
-
-// The embedded cursive font (the charts' glyphs only), empty when the program carries none.
-QByteArray cursiveFontData();

@@ -102,13 +102,25 @@ QByteArray handFontData(const QString &key)
     return *it;
 }
 
+namespace {
+// The glyph of a single code point, or 0 when the font has none.
+quint32 glyphOf(const QRawFont &font, const QString &codePoint)
+{
+    if (!font.isValid() || codePoint.isEmpty() || !font.supportsCharacter(codePoint.toUcs4().value(0)))
+        return 0;
+    const QList<quint32> glyphs = font.glyphIndexesForString(codePoint);
+    return glyphs.size() == 1 ? glyphs.front() : 0;
+}
+} // namespace
+
+bool handHasGlyph(const QString &key, const QString &codePoint)
+{
+    return glyphOf(rawFont(key), codePoint) != 0;
+}
+
 QPainterPath handOutline(const QString &key, const QString &codePoint)
 {
     const QRawFont &font = rawFont(key);
-    if (!font.isValid() || codePoint.isEmpty() || !font.supportsCharacter(codePoint.toUcs4().value(0)))
-        return {};
-    const QList<quint32> glyphs = font.glyphIndexesForString(codePoint);
-    if (glyphs.size() != 1 || glyphs.front() == 0)
-        return {};
-    return font.pathForGlyph(glyphs.front());
+    const quint32 glyph = glyphOf(font, codePoint);
+    return glyph ? font.pathForGlyph(glyph) : QPainterPath();
 }

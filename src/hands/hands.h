@@ -27,5 +27,8 @@ QString handDrawnForm(const QString &key, const QString &character);
 // The hand's font; empty when the program does not carry it.
 QByteArray handFontData(const QString &key);
 
+// Whether the hand's font has a glyph of its own for the code point (not the missing-glyph box).
+bool handHasGlyph(const QString &key, const QString &codePoint);
+
 // The outline of the hand's glyph for a code point, sharp at any size; empty when the font lacks it.
 QPainterPath handOutline(const QString &key, const QString &codePoint);

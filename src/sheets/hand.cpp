@@ -5,9 +5,6 @@
 #include "hands/hands.h"
 
 #include <QCoreApplication>
-#include <QRawFont>
-
-#include <memory>
 
 namespace {
 
@@ -18,11 +15,10 @@ Hand liuJianMaoCao()
     Hand hand;
     hand.name = QCoreApplication::translate("Sheets", "刘建毛草");
     hand.fontData = handFontData(chartHandKey());
-    const auto font = std::make_shared<QRawFont>(hand.fontData, 64);
-    hand.formOf = [font](const QString &character) -> HandForm {
+    hand.formOf = [](const QString &character) -> HandForm {
         const CharacterIndex *index = finderIndex();
         const int entry = index ? index->find(character) : -1;
-        if (entry < 0 || !font->isValid())
+        if (entry < 0)
             return {};
         const CharacterEntry &e = index->at(entry);
         if (e.fallback)
@@ -31,8 +27,7 @@ Hand liuJianMaoCao()
         form.glyph = e.substitute ? e.cursiveForm : e.character;
         if (!e.cursiveForm.isEmpty() && e.cursiveForm != e.character)
             form.shows = e.cursiveForm;
-        const QList<quint32> glyphs = font->glyphIndexesForString(form.glyph);
-        if (glyphs.size() != 1 || glyphs.front() == 0)
+        if (!handHasGlyph(chartHandKey(), form.glyph))
             return {};
         return form;
     };
@@ -45,12 +40,10 @@ Hand otherHand(const CursiveHand &cursive)
     Hand hand;
     hand.name = cursive.name;
     hand.fontData = handFontData(cursive.key);
-    const auto font = std::make_shared<QRawFont>(hand.fontData, 64);
-    hand.formOf = [font, key = cursive.key](const QString &character) -> HandForm {
+    hand.formOf = [key = cursive.key](const QString &character) -> HandForm {
         HandForm form;
         form.glyph = handDrawnForm(key, character);
-        const QList<quint32> glyphs = font->glyphIndexesForString(form.glyph);
-        if (form.glyph.isEmpty() || !font->isValid() || glyphs.size() != 1 || glyphs.front() == 0)
+        if (!handHasGlyph(key, form.glyph))
             return {};
         if (form.glyph != character)
             form.shows = form.glyph;

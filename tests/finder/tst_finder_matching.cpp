@@ -3,6 +3,7 @@
 #include "finder/character_matcher.h"
 #include "finder/finder_data.h"
 #include "finder/pinyin.h"
+#include "hands/hands.h"
 
 #include <QTest>
 
@@ -383,7 +384,7 @@ void TestFinderMatching::carriedTables()
     QVERIFY2(index, qPrintable(error));
     QCOMPARE(index->size(), 3500);
     QVERIFY(finderMatcher());
-    QVERIFY(cursiveFontData().size() > 100'000);
+    QVERIFY(handFontData(chartHandKey()).size() > 100'000);
 }
 
 void TestFinderMatching::everyCharacterFoundByItselfAndEachReading()
