@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 namespace {
 
@@ -126,4 +127,35 @@ ChartLayout layoutChart(const std::vector<int> &groupSizes, QSize chartSize, con
         ++row;
     }
     return layout;
+}
+
+std::vector<QRect> legendRooms(const ChartLayout &layout, QSize chartSize, const LayoutStyle &style)
+{
+    // The right edge of each row's last cell, by the row's top; headings count, they are cells too.
+    std::map<int, QRect> rowEnds;
+    const auto take = [&](const QRect &cell) {
+        QRect &end = rowEnds[cell.top()];
+        if (end.isNull() || cell.right() > end.right())
+            end = cell;
+    };
+    for (const QRect &h : layout.headings)
+        take(h);
+    for (const PairBoxes &p : layout.pairs)
+        take(p.cell);
+    std::vector<QRect> rooms;
+    const int right = chartSize.width() - style.marginX;
+    for (const auto &[top, last] : rowEnds) {
+        const int left = last.right() + 1 + 2 * style.minGapX;
+        if (right - left >= 2 * style.minGapX)
+            rooms.emplace_back(left, top, right - left, last.height());
+    }
+    if (rooms.empty())
+        return rooms;
+    const bool lastRowHasRoom = !rowEnds.empty() && rooms.back().top() == rowEnds.rbegin()->first;
+    const auto first = lastRowHasRoom ? rooms.end() - 1 : rooms.end();
+    std::stable_sort(rooms.begin(), first,
+                     [](const QRect &a, const QRect &b) { return a.width() > b.width(); });
+    if (lastRowHasRoom)
+        std::rotate(rooms.begin(), rooms.end() - 1, rooms.end());
+    return rooms;
 }

@@ -61,3 +61,8 @@ public:
 // fit without shrinking below style.minScale.
 ChartLayout layoutChart(const std::vector<int> &groupSizes, QSize chartSize, const LayoutStyle &style = {},
                         bool withLegend = false);
+
+// Room for a legend on a chart laid out without a legend line, so that its cells stay where they
+// are: the free run at the end of each row that does not reach the right margin, as tall as a cell,
+// the last row's first (at the foot, where the legend line would be), then the others widest first.
+std::vector<QRect> legendRooms(const ChartLayout &layout, QSize chartSize, const LayoutStyle &style = {});

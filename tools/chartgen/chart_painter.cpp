@@ -62,8 +62,9 @@ void drawHeading(QPainter &p, const GlyphSource &font, QChar letter, const QRect
     p.strokePath(placed, QPen(headingRed, 1.2)); // a heavier face than the captions beside it
 }
 
-// The small corner that marks a cell: filled grey for a regular-script stand-in, a grey outline for
-// the glyph of the needed traditional form taken in place of the font's own.
+// The small corner that marks a cell: filled grey for a form in grey standing in (regular script, or
+// the charts' own cursive on another hand's chart), a grey outline for the glyph of the needed
+// traditional form taken in place of the font's own.
 void drawMark(QPainter &p, const QRect &box, CursiveChoice::Kind kind)
 {
     QPainterPath corner;
@@ -72,7 +73,7 @@ void drawMark(QPainter &p, const QRect &box, CursiveChoice::Kind kind)
     corner.lineTo(tr - QPointF(7, 0));
     corner.lineTo(tr + QPointF(0, 7));
     corner.closeSubpath();
-    if (kind == CursiveChoice::Kind::Fallback)
+    if (kind == CursiveChoice::Kind::Fallback || kind == CursiveChoice::Kind::HandLacks)
         p.fillPath(corner, fallbackInk);
     else
         p.strokePath(corner.translated(-0.5, 0.5), QPen(fallbackInk, 1.0));
@@ -90,20 +91,100 @@ double drawText(QPainter &p, const GlyphSource &font, const QString &text, doubl
     return x;
 }
 
-void drawLegend(QPainter &p, const GlyphSource &font, const QRect &line, bool fallbacks, bool substitutes)
+struct LegendItem {
+    CursiveChoice::Kind kind;
+    QString text;
+    QString brief = {}; // for a room too small for the text; phrases on lines of their own
+};
+
+constexpr int legendPx = 11;
+const QColor legendWords(96, 92, 88);
+
+double textWidth(const GlyphSource &font, const QString &text, int px)
 {
-    constexpr int px = 11;
-    const QColor words(96, 92, 88);
+    double width = 0;
+    for (char32_t c : text.toUcs4())
+        width += font.advance(c, px);
+    return width;
+}
+
+// The items one after another on the legend line at the foot of the chart.
+void drawLegend(QPainter &p, const GlyphSource &font, const QRect &line, const std::vector<LegendItem> &items)
+{
     double x = line.left() + 2;
-    const auto item = [&](CursiveChoice::Kind kind, const QString &text) {
-        drawMark(p, QRect(int(x), line.top() + (line.height() - 7) / 2, 8, 8), kind);
-        x = drawText(p, font, text, x + 12, line, px, words) + 14;
+    for (const LegendItem &item : items) {
+        drawMark(p, QRect(int(x), line.top() + (line.height() - 7) / 2, 8, 8), item.kind);
+        x = drawText(p, font, item.text, x + 12, line, legendPx, legendWords) + 14;
+    }
+    if (x - 14 > line.right() + 1)
+        throw LayoutError("the legend is wider than its line");
+}
+
+// The item's text in lines no wider than width, broken after a comma or colon where a phrase fits, and
+// always at a line break.
+QStringList wrapped(const GlyphSource &font, const QString &text, double width)
+{
+    QStringList phrases;
+    QString phrase;
+    for (QChar c : text) {
+        if (c == u'\n') {
+            phrases << phrase;
+            phrase.clear();
+            continue;
+        }
+        phrase += c;
+        if (c == u'：' || c == u'，') {
+            phrases << phrase;
+            phrase.clear();
+        }
+    }
+    if (!phrase.isEmpty())
+        phrases << phrase;
+    // A comma or colon at a line's end may hang past it: its ink sits in the left of its em.
+    const auto hangs = [](QChar c) { return c == u'：' || c == u'，'; };
+    const auto fits = [&](const QString &line) {
+        return textWidth(font, !line.isEmpty() && hangs(line.back()) ? line.chopped(1) : line, legendPx) <=
+               width;
     };
-    if (fallbacks)
-        item(CursiveChoice::Kind::Fallback,
-             QStringLiteral("灰色楷字为代用字形：草书字库缺此字，或所存字形不宜用作此字"));
-    if (substitutes)
-        item(CursiveChoice::Kind::Substitute, QStringLiteral("草书取自此义应写的繁体字"));
+    QStringList lines{QString()};
+    for (const QString &ph : std::as_const(phrases)) {
+        if (!lines.back().isEmpty() && (text.contains(u'\n') || !fits(lines.back() + ph)))
+            lines << QString();
+        for (QChar c : ph) {
+            if (!lines.back().isEmpty() && !fits(lines.back() + c))
+                lines << QString();
+            lines.back() += c;
+        }
+    }
+    return lines;
+}
+
+// The items in a block of wrapped lines, the mark before each item's first line and its text hanging
+// beside it; false, and nothing drawn, when the block is taller than the room.
+bool drawLegendBlock(QPainter &p, const GlyphSource &font, const QRect &room,
+                     const std::vector<LegendItem> &items, bool brief)
+{
+    constexpr int lineHeight = 13;
+    const int textLeft = room.left() + 14;
+    std::vector<QStringList> lines;
+    int count = 0;
+    for (const LegendItem &item : items) {
+        const QString &text = brief && !item.brief.isEmpty() ? item.brief : item.text;
+        lines.push_back(wrapped(font, text, room.right() + 1 - textLeft));
+        count += int(lines.back().size());
+    }
+    if (count * lineHeight > room.height() || room.width() < 14 + 4 * legendPx)
+        return false;
+    int y = room.top() + (room.height() - count * lineHeight) / 2;
+    for (size_t i = 0; i < items.size(); ++i) {
+        drawMark(p, QRect(room.left() + 2, y + (lineHeight - 7) / 2, 8, 8), items[i].kind);
+        for (const QString &text : std::as_const(lines[i])) {
+            drawText(p, font, text, textLeft, QRect(textLeft, y, room.right() + 1 - textLeft, lineHeight),
+                     legendPx, legendWords);
+            y += lineHeight;
+        }
+    }
+    return true;
 }
 
 QRect inkRect(const QPainterPath &path, double spread = 0)
@@ -114,24 +195,36 @@ QRect inkRect(const QPainterPath &path, double spread = 0)
 } // namespace
 
 PaintedChart paintChart(const ChartPlan &plan, QSize size, const ChartFonts &fonts,
-                        const CursiveChoices &choices, const LayoutStyle &style)
+                        const CursiveChoices &choices, const LayoutStyle &style, const ChartHand *hand)
 {
     using Kind = CursiveChoice::Kind;
+    const auto chartChoice = [&](char32_t code) {
+        return choices.value(code, chooseCursive(code, nullptr, fonts.cursive->has(code)));
+    };
+    // On another hand's chart the cell shows its glyph, else the charts' own cursive form in grey,
+    // else the same stand-in.
+    const auto choiceOf = [&](char32_t code) {
+        const CursiveChoice own = chartChoice(code);
+        if (!hand)
+            return own;
+        const char32_t drawn = hand->drawn.value(code);
+        if (drawn)
+            return CursiveChoice{Kind::Own, drawn, drawn};
+        return own.kind == Kind::Fallback ? own : CursiveChoice{Kind::HandLacks, own.glyph, own.glyph};
+    };
     std::vector<int> groupSizes;
-    bool fallbacks = false;
-    bool substitutes = false;
+    bool ownMarked = false; // the charts' own hand needs a legend line: every hand's chart keeps its cells
+    bool marked[4] = {};
     for (const ChartGroup &g : plan.groups) {
         groupSizes.push_back(int(g.characters.size()));
         for (const CommonCharacter &c : g.characters) {
-            const Kind kind =
-                choices.value(c.code, chooseCursive(c.code, nullptr, fonts.cursive->has(c.code))).kind;
-            fallbacks = fallbacks || kind == Kind::Fallback;
-            substitutes = substitutes || kind == Kind::Substitute;
+            ownMarked = ownMarked || chartChoice(c.code).kind != Kind::Own;
+            marked[int(choiceOf(c.code).kind)] = true;
         }
     }
 
     PaintedChart chart;
-    chart.layout = layoutChart(groupSizes, size, style, fallbacks || substitutes);
+    chart.layout = layoutChart(groupSizes, size, style, ownMarked);
     chart.image = QImage(size, QImage::Format_ARGB32);
     chart.image.fill(paper);
 
@@ -144,8 +237,7 @@ PaintedChart paintChart(const ChartPlan &plan, QSize size, const ChartFonts &fon
         drawHeading(p, *fonts.print, group.letter, chart.layout.headings[g], headingPx);
         for (const CommonCharacter &c : group.characters) {
             const PairBoxes &boxes = chart.layout.pairs[pair++];
-            const CursiveChoice choice =
-                choices.value(c.code, chooseCursive(c.code, nullptr, fonts.cursive->has(c.code)));
+            const CursiveChoice choice = choiceOf(c.code);
             IndexEntry entry{c.code, c.reading, plan.number, {}, {}, choice};
             p.setRenderHint(QPainter::Antialiasing, false);
             drawFrame(p, boxes.cursive);
@@ -159,19 +251,45 @@ PaintedChart paintChart(const ChartPlan &plan, QSize size, const ChartFonts &fon
 
             // One pixel inside the frame so no stroke touches it.
             const QRectF inner = QRectF(boxes.cursive).adjusted(2, 2, -2, -2);
-            const bool fallback = choice.kind == Kind::Fallback;
-            const GlyphSource &font = fallback ? *fonts.fallback : *fonts.cursive;
-            const double px = fallback ? chart.layout.cursiveFontPx * 0.8 : chart.layout.cursiveFontPx;
-            const QPainterPath cursive = fitInto(font.outline(choice.glyph, px), inner);
-            p.fillPath(cursive, fallback ? fallbackInk : ink);
+            const GlyphSource *font = fonts.cursive;
+            double px = chart.layout.cursiveFontPx;
+            if (choice.kind == Kind::Fallback) {
+                font = fonts.fallback;
+                px = chart.layout.cursiveFontPx * 0.8;
+            } else if (hand && choice.kind == Kind::Own) {
+                font = hand->font;
+                px = chart.layout.cursiveFontPx * hand->relativeSize;
+            }
+            const QPainterPath cursive = fitInto(font->outline(choice.glyph, px), inner);
+            const bool grey = choice.kind == Kind::Fallback || choice.kind == Kind::HandLacks;
+            p.fillPath(cursive, grey ? fallbackInk : ink);
             if (choice.kind != Kind::Own)
                 drawMark(p, boxes.cursive, choice.kind);
             entry.cursive = inkRect(cursive);
             chart.entries.push_back(entry);
         }
     }
-    if (!chart.layout.legend.isEmpty())
-        drawLegend(p, *fonts.print, chart.layout.legend, fallbacks, substitutes);
+    std::vector<LegendItem> items;
+    if (marked[int(Kind::Fallback)])
+        items.push_back(
+            {Kind::Fallback, QStringLiteral("灰色楷字为代用字形：草书字库缺此字，或所存字形不宜用作此字")});
+    if (marked[int(Kind::Substitute)])
+        items.push_back({Kind::Substitute, QStringLiteral("草书取自此义应写的繁体字")});
+    if (hand && marked[int(Kind::HandLacks)])
+        items.push_back({Kind::HandLacks, hand->lacksLegend, hand->lacksLegendBrief});
+    if (!chart.layout.legend.isEmpty() && !items.empty()) {
+        drawLegend(p, *fonts.print, chart.layout.legend, items);
+        chart.legend = chart.layout.legend;
+    } else if (!items.empty()) {
+        // The full words in the first room they fit, else the brief ones.
+        const std::vector<QRect> rooms = legendRooms(chart.layout, size, style);
+        for (bool brief : {false, true}) {
+            for (const QRect &room : rooms) {
+                if (chart.legend.isEmpty() && drawLegendBlock(p, *fonts.print, room, items, brief))
+                    chart.legend = room;
+            }
+        }
+    }
     p.end();
     return chart;
 }

@@ -12,10 +12,12 @@
 
 #include <QCommandLineParser>
 #include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QSaveFile>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <exception>
 
@@ -132,6 +134,151 @@ CursiveChoices reviewedChoices(const std::vector<CommonCharacter> &characters, c
     return choices;
 }
 
+// The hands a second chart set can be drawn in: the key of the hands table, the legend's name and the
+// chart files' English title.
+struct HandName {
+    const char *key;
+    const char *chinese;
+    const char *brief; // where the legend has little room
+    const char *english;
+};
+constexpr HandName handNames[] = {
+    {"kouzan-sousyo", "衡山毛笔草书", "衡山毛笔", "Kouzan Brush Font Sousyo"},
+};
+
+// One column of the hands table: the code point the hand draws per character, no entry where it
+// lacks one.
+QHash<char32_t, char32_t> handColumn(const QString &path, const QString &key)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error("cannot read " + path.toStdString());
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    const QStringList header = QString::fromUtf8(lines.front()).split(u'\t');
+    const qsizetype column = header.indexOf(key);
+    if (!lines.front().startsWith('#') || column < 1)
+        throw std::runtime_error(path.toStdString() + ": no column " + key.toStdString());
+    QHash<char32_t, char32_t> drawn;
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        if (lines[i].isEmpty())
+            continue;
+        const QStringList f = QString::fromUtf8(lines[i]).split(u'\t');
+        const QList<uint> character = f.value(0).toUcs4();
+        const QList<uint> form = f.value(column).toUcs4();
+        if (f.size() != header.size() || character.size() != 1 || form.size() > 1)
+            throw std::runtime_error(path.toStdString() + ": malformed line " + std::to_string(i + 1));
+        if (!form.isEmpty())
+            drawn.insert(character.front(), form.front());
+    }
+    return drawn;
+}
+
+// The middle of the long sides of the glyphs' ink at one size: what "as large" means between hands.
+double medianInk(const GlyphSource &font, const std::vector<char32_t> &codes)
+{
+    std::vector<double> sides;
+    for (char32_t code : codes) {
+        const QRectF ink = font.outline(code, 1000).boundingRect();
+        if (!ink.isEmpty())
+            sides.push_back(std::max(ink.width(), ink.height()));
+    }
+    if (sides.empty())
+        throw std::runtime_error("no glyphs to measure");
+    std::nth_element(sides.begin(), sides.begin() + sides.size() / 2, sides.end());
+    return sides[sides.size() / 2];
+}
+
+// The second set: the same charts, cell for cell, drawn in another hand, with an index of their own.
+void writeHandCharts(const QCommandLineParser &args, const QString &out,
+                     const std::vector<CommonCharacter> &characters, const ChartFonts &fonts,
+                     const CursiveChoices &choices, const LayoutStyle &style)
+{
+    const QString key = args.value("hand-chart").section(u'=', 0, 0);
+    const auto name = std::find_if(std::begin(handNames), std::end(handNames),
+                                   [&](const HandName &n) { return key == QLatin1String(n.key); });
+    if (name == std::end(handNames))
+        throw std::runtime_error("no chart set is known for the hand " + key.toStdString());
+    if (!args.isSet("hands"))
+        throw std::runtime_error("--hand-chart needs --hands");
+    const GlyphSource handFont(args.value("hand-chart").section(u'=', 1).split(u',', Qt::SkipEmptyParts));
+    ChartHand hand{&handFont, handColumn(args.value("hands"), key), 1.0,
+                   QStringLiteral("灰色字为刘建毛草字形：%1缺此字").arg(QString::fromUtf8(name->chinese)),
+                   QStringLiteral("灰色字为刘建毛草，\n%1缺此字").arg(QString::fromUtf8(name->brief))};
+
+    // The table's column of the charts' own hand must say what the charts draw, or the grey forms
+    // would not be theirs.
+    const QHash<char32_t, char32_t> own = handColumn(args.value("hands"), QStringLiteral("liu-jian-mao-cao"));
+    std::vector<char32_t> ownGlyphs;
+    std::vector<char32_t> handGlyphs;
+    for (const CommonCharacter &c : characters) {
+        const CursiveChoice choice =
+            choices.value(c.code, chooseCursive(c.code, nullptr, fonts.cursive->has(c.code)));
+        const char32_t expected = choice.kind == CursiveChoice::Kind::Fallback ? 0 : choice.glyph;
+        if (own.value(c.code) != expected)
+            throw std::runtime_error(args.value("hands").toStdString() + ": the charts' hand draws " +
+                                     hexCode(c.code).toStdString() + " otherwise than its chart");
+        if (expected)
+            ownGlyphs.push_back(expected);
+        if (const char32_t drawn = hand.drawn.value(c.code)) {
+            if (!handFont.has(drawn))
+                throw std::runtime_error("the font of " + key.toStdString() + " lacks " +
+                                         hexCode(drawn).toStdString());
+            handGlyphs.push_back(drawn);
+        }
+    }
+    // Two decimals keep the size a plain number in the chart's layout chunk.
+    hand.relativeSize =
+        std::round(100 * medianInk(*fonts.cursive, ownGlyphs) / medianInk(handFont, handGlyphs)) / 100;
+
+    const QString dir = out + "/charts/" + key;
+    QDir().mkpath(dir);
+    QByteArray index =
+        "# character\treading\tchart\tprint x\tprint y\tprint width\tprint height"
+        "\tcursive x\tcursive y\tcursive width\tcursive height"
+        "\tcursive cell (0 the hand's glyph, 1 regular-script stand-in, 2 glyph of the needed form, "
+        "3 the default hand's cursive form in grey (this hand lacks the character))"
+        "\tform the glyph shows\n";
+    const QByteArray title = QByteArray("Cursive script chart in ") + name->english + ", initial ";
+    const QByteArray handSources = sources + "; " + name->english + " (public domain)";
+    int kinds[4] = {};
+    qint64 totalBytes = 0;
+    for (const ChartPlan &plan : planCharts(characters)) {
+        const QSize size = chartSizes[plan.number - 1];
+        const PaintedChart chart = paintChart(plan, size, fonts, choices, style, &hand);
+        const QRect &l = chart.legend;
+        const QByteArray layout =
+            layoutChunk(style, chart.layout) + QStringLiteral("; hand=%1 size=%2 legendAt=%3,%4,%5x%6")
+                                                   .arg(key)
+                                                   .arg(hand.relativeSize, 0, 'f', 2)
+                                                   .arg(l.x())
+                                                   .arg(l.y())
+                                                   .arg(l.width())
+                                                   .arg(l.height())
+                                                   .toLatin1();
+        const QByteArray png = encodePng(chart.image,
+                                         {{"Title", title + char(chartLetters[plan.number - 1])},
+                                          {"Software", software},
+                                          {"Source", handSources}},
+                                         {{"qlYt", layout}}, chartRestartInterval);
+        save(QStringLiteral("%1/PNGIMAGE_%2.png").arg(dir).arg(plan.number), png);
+        if (chart.legend.isEmpty() &&
+            std::any_of(chart.entries.begin(), chart.entries.end(),
+                        [](const IndexEntry &e) { return e.cursiveForm.kind != CursiveChoice::Kind::Own; }))
+            std::printf("%s chart %d: marked cells, and no free cell for the legend\n", qPrintable(key),
+                        plan.number);
+        totalBytes += png.size();
+        for (const IndexEntry &e : chart.entries) {
+            index += indexLine(e);
+            ++kinds[int(e.cursiveForm.kind)];
+        }
+    }
+    save(dir + "/index.tsv", index);
+    std::printf("%s charts: %lld bytes in all; size %.2f of the charts' hand; cells: %d its glyph, "
+                "%d the charts' hand in grey, %d stand-in, %d needed form\n",
+                qPrintable(key), static_cast<long long>(totalBytes), hand.relativeSize, kinds[0], kinds[3],
+                kinds[1], kinds[2]);
+}
+
 int run(const QCommandLineParser &args)
 {
     const QString out = args.value("out");
@@ -212,6 +359,9 @@ int run(const QCommandLineParser &args)
              encodePng(icons.back(), {{"Software", software}}));
     }
     save(out + "/icon/quillory.ico", encodeIco(icons));
+
+    if (args.isSet("hand-chart"))
+        writeHandCharts(args, out, characters, fonts, choices, style);
     return 0;
 }
 
@@ -233,6 +383,9 @@ int main(int argc, char *argv[])
         {"fallback", "Regular-script font for characters the cursive font lacks.", "file"},
         {"data", "Folder with the reviewed reading_overrides.tsv and traditional_forms.tsv.", "dir"},
         {"out", "Output folder (receives charts/, icon/ and banner.png).", "dir"},
+        {"hand-chart", "A second chart set as key=font files separated by commas, into charts/<key>/.",
+         "hand"},
+        {"hands", "The hands table (key per column) that says what the second set's hand draws.", "file"},
     });
     args.process(app);
     for (const char *required : {"unihan", "cursive", "print", "fallback", "data", "out"}) {

@@ -28,9 +28,11 @@ QHash<char32_t, std::vector<char32_t>> readTraditionalVariants(const QString &va
 
 // What a chart's cursive cell shows.
 struct CursiveChoice {
-    enum class Kind { Own = 0, Fallback = 1, Substitute = 2 }; // the numbers the index records
+    // The numbers the index records. HandLacks only on the charts of another hand: the charts' own
+    // cursive form stands in, in grey.
+    enum class Kind { Own = 0, Fallback = 1, Substitute = 2, HandLacks = 3 };
     Kind kind = Kind::Own;
-    char32_t glyph = 0; // whose cursive glyph is drawn (Own, Substitute); the character (Fallback)
+    char32_t glyph = 0; // whose cursive glyph is drawn (Own, Substitute, HandLacks); the character (Fallback)
     char32_t shows = 0; // the form the font's glyph shows, as reviewed; 0 when the font has none
 };
 
