@@ -1,0 +1,233 @@
+// Picture preparation: what the net is given for a drawing, and what a photo is made into first. The net
+// input follows train.py's normalise() step by step, so that the program sees drawings as the net did in
+// training.
+#include "recognizer.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace {
+
+// Working size as in training: ink fitted into 80/96 of twice the input side, then halved.
+constexpr double fitShare = 80.0 / 96.0;
+constexpr float inkThreshold = 0.25f;
+// Photos are scaled down to this side first: more pixels would not change the threshold or the crop.
+constexpr int photoSide = 1024;
+// Ink and paper closer than this (in grey levels, between the two classes' means) is no ink at all.
+constexpr double minContrast = 40;
+
+struct Grey {
+    int width = 0;
+    int height = 0;
+    std::vector<uchar> levels; // rows; transparent parts are white paper
+};
+
+Grey greyLevels(const QImage &picture)
+{
+    Grey grey{picture.width(), picture.height(), {}};
+    grey.levels.resize(size_t(grey.width) * grey.height);
+    if (picture.format() == QImage::Format_Grayscale8) {
+        for (int y = 0; y < grey.height; ++y)
+            std::copy_n(picture.constScanLine(y), grey.width, grey.levels.begin() + size_t(y) * grey.width);
+        return grey;
+    }
+    const QImage argb = picture.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < grey.height; ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(argb.constScanLine(y));
+        uchar *out = grey.levels.data() + size_t(y) * grey.width;
+        for (int x = 0; x < grey.width; ++x) {
+            const int alpha = qAlpha(line[x]);
+            out[x] = uchar((qGray(line[x]) * alpha + 255 * (255 - alpha) + 127) / 255);
+        }
+    }
+    return grey;
+}
+
+// Mean of each k x k window, zero outside, window i covering [i - k/2, i - k/2 + k): torch's avg_pool2d
+// with stride 1 and padding k/2, cut back to the picture's size.
+std::vector<float> boxMean(const std::vector<float> &ink, int width, int height, int k)
+{
+    const int before = k / 2;
+    std::vector<float> rows(ink.size()), out(ink.size());
+    std::vector<double> prefix(size_t(std::max(width, height)) + 1);
+    for (int y = 0; y < height; ++y) {
+        const float *line = ink.data() + size_t(y) * width;
+        for (int x = 0; x < width; ++x)
+            prefix[x + 1] = prefix[x] + line[x];
+        for (int x = 0; x < width; ++x)
+            rows[size_t(y) * width + x] =
+                float(prefix[std::min(width, x - before + k)] - prefix[std::max(0, x - before)]);
+    }
+    const float area = float(k) * float(k);
+    for (int x = 0; x < width; ++x) {
+        for (int y = 0; y < height; ++y)
+            prefix[y + 1] = prefix[y] + rows[size_t(y) * width + x];
+        for (int y = 0; y < height; ++y)
+            out[size_t(y) * width + x] =
+                float(prefix[std::min(height, y - before + k)] - prefix[std::max(0, y - before)]) / area;
+    }
+    return out;
+}
+
+// Bilinear, zero outside, pixel centres at +0.5: grid_sample with align_corners=False.
+float sample(const std::vector<float> &ink, int width, int height, double x, double y)
+{
+    const double fx = std::floor(x), fy = std::floor(y);
+    const int x0 = int(fx), y0 = int(fy);
+    const double wx = x - fx, wy = y - fy;
+    auto at = [&](int px, int py) -> double {
+        return px < 0 || py < 0 || px >= width || py >= height ? 0.0 : ink[size_t(py) * width + px];
+    };
+    return float((at(x0, y0) * (1 - wx) + at(x0 + 1, y0) * wx) * (1 - wy) +
+                 (at(x0, y0 + 1) * (1 - wx) + at(x0 + 1, y0 + 1) * wx) * wy);
+}
+
+} // namespace
+
+std::vector<float> netInput(const QImage &drawing, int side)
+{
+    if (drawing.isNull() || side < 1)
+        return {};
+    const Grey grey = greyLevels(drawing);
+    const int width = grey.width, height = grey.height;
+    std::vector<float> ink(grey.levels.size());
+    int x0 = width, y0 = height, x1 = -1, y1 = -1;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const float v = 1.0f - grey.levels[size_t(y) * width + x] / 255.0f;
+            ink[size_t(y) * width + x] = v;
+            if (v > inkThreshold) {
+                x0 = std::min(x0, x);
+                x1 = std::max(x1, x);
+                y0 = std::min(y0, y);
+                y1 = std::max(y1, y);
+            }
+        }
+    }
+    if (x1 < 0)
+        return {};
+    ++x1;
+    ++y1;
+
+    const int work = 2 * side;
+    const double fit = work * fitShare;
+    const int box = std::max(x1 - x0, y1 - y0);
+    const double cx = (x0 + x1) / 2.0, cy = (y0 + y1) / 2.0;
+    const double half = (work / 2.0) * box / fit;
+    // Shrinking a large drawing: averaged first so that thin lines survive the sampling.
+    const int pool = std::max(1, int(std::floor(box / fit)));
+    const std::vector<float> source = pool >= 2 ? boxMean(ink, width, height, pool) : std::move(ink);
+
+    std::vector<float> worked(size_t(work) * work);
+    for (int v = 0; v < work; ++v) {
+        const double sy = cy + half * ((2.0 * v + 1) / work - 1) - 0.5;
+        for (int u = 0; u < work; ++u) {
+            const double sx = cx + half * ((2.0 * u + 1) / work - 1) - 0.5;
+            worked[size_t(v) * work + u] = sample(source, width, height, sx, sy);
+        }
+    }
+    std::vector<float> input(size_t(side) * side);
+    for (int y = 0; y < side; ++y) {
+        const float *a = worked.data() + size_t(2 * y) * work;
+        const float *b = a + work;
+        for (int x = 0; x < side; ++x)
+            input[size_t(y) * side + x] = (a[2 * x] + a[2 * x + 1] + b[2 * x] + b[2 * x + 1]) / 4;
+    }
+    return input;
+}
+
+QImage inkFromPhoto(const QImage &photo)
+{
+    if (photo.isNull())
+        return {};
+    const QImage scaled =
+        std::max(photo.width(), photo.height()) > photoSide
+            ? photo.scaled(photoSide, photoSide, Qt::KeepAspectRatio, Qt::SmoothTransformation)
+            : photo;
+    const Grey grey = greyLevels(scaled);
+    const int width = grey.width, height = grey.height;
+
+    std::array<double, 256> histogram{};
+    for (uchar level : grey.levels)
+        ++histogram[level];
+    const double total = double(grey.levels.size());
+    double sumAll = 0;
+    for (int i = 0; i < 256; ++i)
+        sumAll += i * histogram[i];
+    // Otsu: the level that best separates two classes of grey; dark is at or below it.
+    int threshold = -1;
+    double best = -1, darkMean = 0, lightMean = 0;
+    double count = 0, sum = 0;
+    for (int t = 0; t < 255; ++t) {
+        count += histogram[t];
+        sum += t * histogram[t];
+        if (count == 0 || count == total)
+            continue;
+        const double m0 = sum / count, m1 = (sumAll - sum) / (total - count);
+        const double between = count * (total - count) * (m0 - m1) * (m0 - m1);
+        if (between > best) {
+            best = between;
+            threshold = t;
+            darkMean = m0;
+            lightMean = m1;
+        }
+    }
+    if (threshold < 0 || lightMean - darkMean < minContrast)
+        return {};
+
+    // Paper is what the border mostly shows.
+    const int band = std::max(1, std::min(width, height) / 50);
+    qint64 borderDark = 0, border = 0;
+    for (int y = 0; y < height; ++y) {
+        const bool edgeRow = y < band || y >= height - band;
+        for (int x = 0; x < width; ++x) {
+            if (!edgeRow && x >= band && x < width - band)
+                continue;
+            ++border;
+            borderDark += grey.levels[size_t(y) * width + x] <= threshold;
+        }
+    }
+    const bool darkInk = borderDark * 2 <= border;
+    std::vector<uchar> mask(grey.levels.size());
+    for (size_t i = 0; i < mask.size(); ++i)
+        mask[i] = (grey.levels[i] <= threshold) == darkInk;
+
+    // Lone pixels are specks of noise, not strokes; kept only in pictures too small to tell.
+    const bool despeckle = std::min(width, height) >= 16;
+    auto inkAt = [&](int x, int y) {
+        return x >= 0 && y >= 0 && x < width && y < height && mask[size_t(y) * width + x];
+    };
+    int x0 = width, y0 = height, x1 = -1, y1 = -1;
+    std::vector<uchar> kept(mask.size());
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            if (!mask[size_t(y) * width + x])
+                continue;
+            bool alone = despeckle;
+            for (int dy = -1; dy <= 1 && alone; ++dy)
+                for (int dx = -1; dx <= 1 && alone; ++dx)
+                    alone = (dx == 0 && dy == 0) || !inkAt(x + dx, y + dy);
+            if (alone)
+                continue;
+            kept[size_t(y) * width + x] = 1;
+            x0 = std::min(x0, x);
+            x1 = std::max(x1, x);
+            y0 = std::min(y0, y);
+            y1 = std::max(y1, y);
+        }
+    }
+    if (x1 < 0)
+        return {};
+
+    const int margin = std::max(2, int(std::lround(0.06 * std::max(x1 - x0 + 1, y1 - y0 + 1))));
+    QImage out(x1 - x0 + 1 + 2 * margin, y1 - y0 + 1 + 2 * margin, QImage::Format_Grayscale8);
+    out.fill(255);
+    for (int y = y0; y <= y1; ++y) {
+        uchar *line = out.scanLine(y - y0 + margin) + margin;
+        for (int x = x0; x <= x1; ++x)
+            if (kept[size_t(y) * width + x])
+                line[x - x0] = 0;
+    }
+    return out;
+}

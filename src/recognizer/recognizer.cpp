@@ -1,0 +1,81 @@
+#include "recognizer.h"
+
+#include "app/app_error.h"
+#include "recognizer/forward_pass.h"
+#include "recognizer/weights_file.h"
+
+#include <QFile>
+#include <QResource>
+
+#include <algorithm>
+#include <numeric>
+
+struct Recognizer::Net {
+    explicit Net(NetWeights weights)
+        : characters(std::move(weights.characters)), pass(std::move(weights.layers))
+    {
+    }
+    QList<QString> characters;
+    ForwardPass pass;
+};
+
+Recognizer::Recognizer(const QByteArray &weights) : m_net(std::make_unique<Net>(readNetWeights(weights))) {}
+
+Recognizer::~Recognizer() = default;
+
+const Recognizer &Recognizer::embedded()
+{
+    // Read on first use only: until someone draws or pastes, the weights stay untouched in the program.
+    static const Recognizer recognizer([] {
+        const QString path = QStringLiteral(":/recognizer/model.bin");
+        const QResource stored(path);
+        if (stored.isValid() && stored.compressionAlgorithm() == QResource::NoCompression && stored.data())
+            return QByteArray::fromRawData(reinterpret_cast<const char *>(stored.data()), stored.size());
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            throw AppError(
+                QStringLiteral("The recognizer's weights are missing from the program (%1).").arg(path));
+        return file.readAll();
+    }());
+    return recognizer;
+}
+
+int Recognizer::inputSize() const
+{
+    return m_net->pass.inputSize();
+}
+
+const QList<QString> &Recognizer::characters() const
+{
+    return m_net->characters;
+}
+
+QList<Candidate> Recognizer::recognize(const QImage &drawing, int count) const
+{
+    const std::vector<float> input = netInput(drawing, inputSize());
+    if (input.empty())
+        return {};
+    return rank(input.data(), count);
+}
+
+QList<Candidate> Recognizer::rank(const float *input, int count) const
+{
+    const int classes = m_net->pass.outputCount();
+    thread_local std::vector<float> scores;
+    thread_local std::vector<int> order;
+    scores.resize(classes);
+    order.resize(classes);
+    m_net->pass.run(input, scores.data());
+
+    count = std::clamp(count, 0, classes);
+    std::iota(order.begin(), order.end(), 0);
+    // Equal scores keep the order of the outputs, so that a ranking never depends on the sort.
+    std::partial_sort(order.begin(), order.begin() + count, order.end(), [&](int a, int b) {
+        return scores[a] > scores[b] || (scores[a] == scores[b] && a < b);
+    });
+    QList<Candidate> best;
+    best.reserve(count);
+    for (int i = 0; i < count; ++i)
+        best.append({m_net->characters[order[i]], scores[order[i]]});
+    return best;
+}

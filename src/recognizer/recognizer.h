@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QList>
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+// One guess: a charted character and the net's score for it (higher is likelier; not a probability).
+struct Candidate {
+    QString character;
+    float score = 0;
+};
+
+// The cursive-form recognizer: a small convolutional net read from the embedded weights, run by our own
+// forward pass. Const methods may be called from several threads at once.
+class Recognizer {
+public:
+    // Reads a weights file. Throws AppError naming what is wrong when it is malformed.
+    explicit Recognizer(const QByteArray &weights);
+    ~Recognizer();
+    Recognizer(const Recognizer &) = delete;
+    Recognizer &operator=(const Recognizer &) = delete;
+
+    // The program's recognizer, read from the embedded weights on first use and kept for the run.
+    static const Recognizer &embedded();
+
+    // Side of the square input the net takes.
+    int inputSize() const;
+    // The characters it can name, in the order of its outputs.
+    const QList<QString> &characters() const;
+
+    // The most likely characters for a drawing of one character, dark ink on light paper (a pad's
+    // strokes, or what inkFromPhoto made of a picture). No ink gives an empty list.
+    QList<Candidate> recognize(const QImage &drawing, int count = 10) const;
+
+    // The same for a prepared input: inputSize() squared values in rows, ink 1, paper 0.
+    QList<Candidate> rank(const float *input, int count = 10) const;
+
+private:
+    struct Net;
+    std::unique_ptr<Net> m_net;
+};
+
+// The net's input for a drawing (dark ink on light paper): ink = 1 - grey / 255, cropped to where it
+// exceeds a quarter, fitted into 80/96 of the side keeping its proportions, centred; side x side values
+// in rows. Empty when there is no ink.
+std::vector<float> netInput(const QImage &drawing, int side);
+
+// A photo or scan of one character made into a drawing: binarised (Otsu's threshold on grey), turned
+// round when the ink is light on dark paper, cropped to the ink with a small margin; black on white,
+// Format_Grayscale8. A null image when nothing stands out from the paper.
+QImage inkFromPhoto(const QImage &photo);

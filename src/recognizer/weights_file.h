@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <vector>
+
+// What a weights file holds once read: the layers in order, with float weights, and the shape of what
+// each layer is given, so that the forward pass needs no checks of its own.
+struct NetLayer {
+    enum Kind { Convolution = 1, MaxPool = 2, Flatten = 3, Dense = 4, Output = 5 };
+    Kind kind = Flatten;
+    // The input's shape: channels x height x width; a flat vector of n values is n x 1 x 1.
+    int channels = 0;
+    int height = 0;
+    int width = 0;
+    int outputs = 0;            // convolutions and fully connected layers
+    std::vector<float> weights; // [output][input][row][column]
+    std::vector<float> bias;
+};
+
+struct NetWeights {
+    int inputSize = 0;
+    QList<QString> characters;
+    std::vector<NetLayer> layers;
+};
+
+// Reads the recognizer's weights file (little-endian "QRCN", version 1; see tools/recognizer/train.py,
+// export()). Throws AppError naming what is wrong and where.
+NetWeights readNetWeights(const QByteArray &file);

@@ -1,0 +1,410 @@
+#include "app/app_error.h"
+#include "recognizer/recognizer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+#include <QtEndian>
+
+#include <cmath>
+#include <cstring>
+#include <random>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll();
+}
+
+QString modelPath()
+{
+    return QStringLiteral(QUILLORY_RECOGNIZER_DIR "/model.bin");
+}
+
+// The net's input for a golden picture, as train.py stored it: ink = 1 - grey / 255.
+std::vector<float> goldenInput(const QString &name)
+{
+    const QImage picture = QImage(QStringLiteral(QUILLORY_RECOGNIZER_DIR "/golden/") + name)
+                               .convertToFormat(QImage::Format_Grayscale8);
+    std::vector<float> input;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            input.push_back(1.0f - picture.constScanLine(y)[x] / 255.0f);
+    return input;
+}
+
+// A weights file written value by value, the way train.py's export() writes one.
+class WeightsWriter {
+public:
+    WeightsWriter &raw(const QByteArray &bytes)
+    {
+        m_data += bytes;
+        return *this;
+    }
+    WeightsWriter &u32(quint32 value)
+    {
+        char bytes[4];
+        qToLittleEndian(value, bytes);
+        m_data.append(bytes, 4);
+        return *this;
+    }
+    WeightsWriter &f32(float value)
+    {
+        quint32 bits;
+        std::memcpy(&bits, &value, 4);
+        return u32(bits);
+    }
+    WeightsWriter &header(quint32 inputSize, const QList<quint32> &codes, quint32 layers)
+    {
+        raw("QRCN").u32(1).u32(inputSize).u32(quint32(codes.size()));
+        for (quint32 code : codes)
+            u32(code);
+        return u32(layers);
+    }
+    // A layer with weights: scales, biases, then the i8 weights as the function gives them.
+    WeightsWriter &layer(quint32 kind, quint32 inputs, quint32 outputs,
+                         const std::function<qint8(int)> &weight)
+    {
+        u32(kind).u32(inputs).u32(outputs);
+        for (quint32 o = 0; o < outputs; ++o)
+            f32(0.01f * float(o + 1));
+        for (quint32 o = 0; o < outputs; ++o)
+            f32(0.1f * float(o) - 0.05f);
+        const int count = int(outputs * inputs * (kind == 1 ? 9 : 1));
+        for (int i = 0; i < count; ++i)
+            m_data.append(char(weight(i)));
+        return *this;
+    }
+    QByteArray data() const { return m_data; }
+
+private:
+    QByteArray m_data;
+};
+
+qint8 pattern(int i)
+{
+    return qint8((i * 37 + 11) % 255 - 127);
+}
+
+// A small net of every kind of layer, odd sizes so that pooling drops a row and a column:
+// 5x5 -> conv 1->2 -> pool (2x2) -> conv 2->3 -> flatten (12) -> dense 12->4 -> output 4->3.
+QByteArray smallNet()
+{
+    return WeightsWriter()
+        .header(5, {U'书', U'为', U'风'}, 6)
+        .layer(1, 1, 2, pattern)
+        .u32(2)
+        .layer(1, 2, 3, pattern)
+        .u32(3)
+        .layer(4, 12, 4, pattern)
+        .layer(5, 4, 3, pattern)
+        .data();
+}
+
+// The same net computed the plain way: every sum written out.
+std::vector<float> smallNetByHand(const std::vector<float> &input)
+{
+    auto scale = [](int o) { return 0.01f * float(o + 1); };
+    auto bias = [](int o) { return 0.1f * float(o) - 0.05f; };
+    auto conv = [&](const std::vector<float> &in, int cin, int size, int cout) {
+        std::vector<float> out(size_t(cout) * size * size);
+        for (int o = 0; o < cout; ++o)
+            for (int y = 0; y < size; ++y)
+                for (int x = 0; x < size; ++x) {
+                    double sum = bias(o);
+                    for (int i = 0; i < cin; ++i)
+                        for (int ky = 0; ky < 3; ++ky)
+                            for (int kx = 0; kx < 3; ++kx) {
+                                const int sy = y + ky - 1, sx = x + kx - 1;
+                                if (sy < 0 || sx < 0 || sy >= size || sx >= size)
+                                    continue;
+                                const int w = ((o * cin + i) * 3 + ky) * 3 + kx;
+                                sum += double(pattern(w)) * scale(o) * in[(i * size + sy) * size + sx];
+                            }
+                    out[(o * size + y) * size + x] = float(std::max(0.0, sum));
+                }
+        return out;
+    };
+    auto dense = [&](const std::vector<float> &in, int outputs, bool relu) {
+        std::vector<float> out(outputs);
+        for (int o = 0; o < outputs; ++o) {
+            double sum = bias(o);
+            for (size_t i = 0; i < in.size(); ++i)
+                sum += double(pattern(int(o * in.size() + i))) * scale(o) * in[i];
+            out[o] = float(relu ? std::max(0.0, sum) : sum);
+        }
+        return out;
+    };
+    const std::vector<float> first = conv(input, 1, 5, 2);
+    std::vector<float> pooled(2 * 2 * 2);
+    for (int c = 0; c < 2; ++c)
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < 2; ++x) {
+                const float *p = first.data() + c * 25;
+                pooled[(c * 2 + y) * 2 + x] =
+                    std::max({p[2 * y * 5 + 2 * x], p[2 * y * 5 + 2 * x + 1], p[(2 * y + 1) * 5 + 2 * x],
+                              p[(2 * y + 1) * 5 + 2 * x + 1]});
+            }
+    return dense(dense(conv(pooled, 2, 2, 3), 4, true), 3, false);
+}
+
+} // namespace
+
+class TestRecognizer : public QObject {
+    Q_OBJECT
+
+private slots:
+    void goldenRankings_data();
+    void goldenRankings();
+    void smallNetMatchesPlainSums();
+    void rankCounts();
+    void damagedWeights_data();
+    void damagedWeights();
+    void everyTruncationRefused();
+    void garbledBytesNeverCrash();
+    void embeddedMatchesFile();
+};
+
+void TestRecognizer::goldenRankings_data()
+{
+    QTest::addColumn<QString>("picture");
+    QTest::addColumn<QString>("ranked");
+    QTest::addColumn<QList<float>>("scores");
+    QFile table(QStringLiteral(QUILLORY_RECOGNIZER_DIR "/golden/golden.tsv"));
+    QVERIFY2(table.open(QIODevice::ReadOnly | QIODevice::Text), qPrintable(table.fileName()));
+    int rows = 0;
+    for (const QString &line : QString::fromUtf8(table.readAll()).split(u'\n')) {
+        if (line.isEmpty() || line.startsWith(u'#'))
+            continue;
+        const QStringList fields = line.split(u'\t');
+        QCOMPARE(fields.size(), 4);
+        QList<float> scores;
+        for (const QString &score : fields[3].split(u' '))
+            scores.append(score.toFloat());
+        QTest::newRow(qPrintable(fields[0])) << fields[0] << fields[2] << scores;
+        ++rows;
+    }
+    QVERIFY2(rows > 0, "golden.tsv lists no cases");
+}
+
+void TestRecognizer::goldenRankings()
+{
+    QFETCH(QString, picture);
+    QFETCH(QString, ranked);
+    QFETCH(QList<float>, scores);
+    static const Recognizer recognizer(readFile(modelPath()));
+    const QList<uint> expected = ranked.toUcs4();
+    QCOMPARE(expected.size(), scores.size());
+
+    const std::vector<float> input = goldenInput(picture);
+    QCOMPARE(input.size(), size_t(recognizer.inputSize() * recognizer.inputSize()));
+    const QList<Candidate> best = recognizer.rank(input.data(), int(expected.size()));
+    QCOMPARE(best.size(), expected.size());
+    for (qsizetype i = 0; i < best.size(); ++i) {
+        const uint got = best[i].character.toUcs4().value(0);
+        // Another listed character in this place is fine only when the two scores are a rounding apart.
+        const qsizetype listed = expected.indexOf(got);
+        QVERIFY2(
+            listed >= 0,
+            qPrintable(u"%1 in place %2 is not among %3"_s.arg(best[i].character).arg(i + 1).arg(ranked)));
+        QVERIFY2(listed == i || std::abs(scores[listed] - scores[i]) <= 1e-3f,
+                 qPrintable(
+                     u"%1 in place %2, golden place %3"_s.arg(best[i].character).arg(i + 1).arg(listed + 1)));
+        QVERIFY2(
+            std::abs(best[i].score - scores[listed]) <= 1e-3f,
+            qPrintable(
+                u"%1 scores %2, golden %3"_s.arg(best[i].character).arg(best[i].score).arg(scores[listed])));
+    }
+}
+
+void TestRecognizer::smallNetMatchesPlainSums()
+{
+    const Recognizer recognizer(smallNet());
+    QCOMPARE(recognizer.inputSize(), 5);
+    QCOMPARE(recognizer.characters(), (QList<QString>{u"书"_s, u"为"_s, u"风"_s}));
+    std::mt19937 random(7);
+    for (int round = 0; round < 5; ++round) {
+        std::vector<float> input(25);
+        for (float &v : input)
+            v = std::uniform_real_distribution<float>(0, 1)(random);
+        const std::vector<float> expected = smallNetByHand(input);
+        const QList<Candidate> best = recognizer.rank(input.data(), 3);
+        QCOMPARE(best.size(), 3);
+        for (const Candidate &candidate : best) {
+            const qsizetype index = recognizer.characters().indexOf(candidate.character);
+            QVERIFY2(std::abs(candidate.score - expected[index]) < 1e-4f,
+                     qPrintable(u"%1: %2, by hand %3"_s.arg(candidate.character)
+                                    .arg(candidate.score)
+                                    .arg(expected[index])));
+        }
+        QVERIFY(best[0].score >= best[1].score && best[1].score >= best[2].score);
+    }
+}
+
+void TestRecognizer::rankCounts()
+{
+    const Recognizer recognizer(smallNet());
+    const std::vector<float> input(25, 0.5f);
+    QCOMPARE(recognizer.rank(input.data(), 0).size(), 0);
+    QCOMPARE(recognizer.rank(input.data(), -3).size(), 0);
+    QCOMPARE(recognizer.rank(input.data(), 2).size(), 2);
+    QCOMPARE(recognizer.rank(input.data(), 50).size(), 3);
+    // A drawing without ink names nothing.
+    QImage blank(40, 40, QImage::Format_RGB32);
+    blank.fill(Qt::white);
+    QVERIFY(recognizer.recognize(blank).isEmpty());
+}
+
+void TestRecognizer::damagedWeights_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("message");
+
+    const QByteArray good = smallNet();
+    const QByteArray model = readFile(modelPath());
+    QVERIFY(model.size() > 100);
+    auto conv = [](WeightsWriter &w) -> WeightsWriter & { return w.layer(1, 1, 2, pattern); };
+
+    QTest::newRow("empty") << QByteArray() << u"does not start with \"QRCN\""_s;
+    QTest::newRow("bad magic") << QByteArray("QRCX" + good.mid(4)) << u"does not start with \"QRCN\""_s;
+    QTest::newRow("version 2") << QByteArray(good.left(4) + QByteArray("\2\0\0\0", 4) + good.mid(8))
+                               << u"its version is 2"_s;
+    QTest::newRow("cut in the header") << good.left(10) << u"ends at byte 10, inside the input size"_s;
+    QTest::newRow("cut in the characters") << good.left(22) << u"inside the list of characters"_s;
+    QTest::newRow("cut before the layer count") << good.left(28) << u"inside the layer count"_s;
+    QTest::newRow("cut in a layer's sizes") << good.left(40) << u"layer 1 (convolution)'s output count"_s;
+    QTest::newRow("cut in the weights")
+        << good.left(good.size() - 1) << u"layer 6 (output layer)'s weights"_s;
+    QTest::newRow("model cut in half") << model.left(model.size() / 2) << u"ends at byte"_s;
+    QTest::newRow("model one byte short") << model.chopped(1) << u"ends at byte"_s;
+    QTest::newRow("trailing bytes") << QByteArray(good + "x") << u"1 bytes follow its last layer"_s;
+    QTest::newRow("model with trailing bytes")
+        << QByteArray(model + QByteArray(4, '\0')) << u"4 bytes follow"_s;
+    QTest::newRow("zero classes") << WeightsWriter().header(5, {}, 0).data() << u"class count 0"_s;
+    QTest::newRow("absurd class count")
+        << WeightsWriter().header(5, {}, 0).data().replace(12, 4, "\xff\xff\xff\x7f")
+        << u"class count 2147483647"_s;
+    QTest::newRow("zero input size") << WeightsWriter().header(0, {U'书'}, 1).data() << u"input size 0"_s;
+    QTest::newRow("character twice") << WeightsWriter().header(5, {U'书', U'为', U'书'}, 1).data()
+                                     << u"character 3 (书) is listed twice"_s;
+    QTest::newRow("surrogate") << WeightsWriter().header(5, {U'书', 0xD800}, 1).data()
+                               << u"U+D800, not a character"_s;
+    QTest::newRow("beyond Unicode") << WeightsWriter().header(5, {0x110000}, 1).data() << u"U+110000"_s;
+    QTest::newRow("control character") << WeightsWriter().header(5, {0x0A}, 1).data() << u"U+000A"_s;
+    QTest::newRow("no layers") << WeightsWriter().header(5, {U'书'}, 0).data() << u"layer count 0"_s;
+    QTest::newRow("unknown kind") << WeightsWriter().header(5, {U'书'}, 1).u32(6).data()
+                                  << u"layer 1 is of kind 6"_s;
+    QTest::newRow("convolution given the wrong channels")
+        << WeightsWriter().header(5, {U'书'}, 1).layer(1, 3, 2, pattern).data()
+        << u"layer 1 (convolution) takes 3 inputs but is given 1"_s;
+    {
+        WeightsWriter w;
+        w.header(5, {U'书', U'为', U'风'}, 4);
+        QTest::newRow("dense before flattening")
+            << conv(w).layer(4, 2, 3, pattern).u32(3).layer(5, 3, 3, pattern).data()
+            << u"layer 2 (fully connected layer) comes before the values were flattened"_s;
+    }
+    {
+        WeightsWriter w;
+        w.header(5, {U'书', U'为', U'风'}, 3);
+        QTest::newRow("dense given the wrong count")
+            << conv(w).u32(3).layer(5, 49, 3, pattern).data() << u"takes 49 inputs but is given 50"_s;
+    }
+    {
+        WeightsWriter w;
+        w.header(5, {U'书', U'为', U'风'}, 3);
+        QTest::newRow("outputs are not the classes") << conv(w).u32(3).layer(5, 50, 4, pattern).data()
+                                                     << u"its last layer gives 4 values for 3 characters"_s;
+    }
+    QTest::newRow("never flattened") << WeightsWriter().header(5, {U'书'}, 1).u32(2).data()
+                                     << u"its last layer gives 4 values for 1 characters"_s;
+    QTest::newRow("pooling after flattening")
+        << WeightsWriter().header(5, {U'书'}, 2).u32(3).u32(2).data()
+        << u"layer 2 (max pooling) comes after the values were flattened"_s;
+    QTest::newRow("pooling one value") << WeightsWriter().header(1, {U'书'}, 2).u32(2).u32(3).data()
+                                       << u"layer 1 (max pooling) is given 1 x 1 values"_s;
+    QTest::newRow("zero outputs") << WeightsWriter().header(5, {U'书'}, 1).u32(1).u32(1).u32(0).data()
+                                  << u"has 0 outputs"_s;
+    QTest::newRow("absurd outputs")
+        << WeightsWriter().header(5, {U'书'}, 1).u32(1).u32(1).u32(0x7fffffff).data()
+        << u"has 2147483647 outputs"_s;
+    {
+        QByteArray nan = good;
+        // The first scale of layer 1: after the header (32 bytes) and the layer's kind and sizes.
+        nan.replace(44, 4, QByteArray("\0\0\xc0\x7f", 4));
+        QTest::newRow("scale not a number")
+            << nan << u"layer 1 (convolution)'s scales holds a value that is not"_s;
+    }
+}
+
+void TestRecognizer::damagedWeights()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QString, message);
+    try {
+        const Recognizer recognizer(file);
+        QFAIL("damaged weights were read");
+    } catch (const AppError &error) {
+        QVERIFY2(error.message().contains(message), qPrintable(error.message()));
+        QVERIFY2(error.message().startsWith(u"The recognizer's weights cannot be read: "_s),
+                 qPrintable(error.message()));
+    }
+}
+
+void TestRecognizer::everyTruncationRefused()
+{
+    const QByteArray good = smallNet();
+    for (qsizetype size = 0; size < good.size(); ++size)
+        QVERIFY_THROWS_EXCEPTION(AppError, Recognizer(good.left(size)));
+    const Recognizer whole(good);
+    QCOMPARE(whole.characters().size(), 3);
+}
+
+void TestRecognizer::garbledBytesNeverCrash()
+{
+    // Any byte changed anywhere: read or refused with AppError, and a net that was read runs.
+    const QByteArray good = smallNet();
+    std::mt19937 random(2014);
+    const std::vector<float> input(25, 0.25f);
+    int refused = 0;
+    for (int round = 0; round < 3000; ++round) {
+        QByteArray file = good;
+        for (int n = 0; n < 1 + round % 3; ++n)
+            file[random() % file.size()] = char(random());
+        try {
+            const Recognizer recognizer(file);
+            QVERIFY(recognizer.rank(input.data()).size() <= recognizer.characters().size());
+        } catch (const AppError &) {
+            ++refused;
+        }
+    }
+    QVERIFY(refused > 0);
+}
+
+void TestRecognizer::embeddedMatchesFile()
+{
+    const Recognizer fromFile(readFile(modelPath()));
+    const Recognizer &embedded = Recognizer::embedded();
+    QCOMPARE(&Recognizer::embedded(), &embedded);
+    QCOMPARE(embedded.inputSize(), fromFile.inputSize());
+    QCOMPARE(embedded.characters(), fromFile.characters());
+    const QStringList pictures =
+        QDir(QStringLiteral(QUILLORY_RECOGNIZER_DIR "/golden")).entryList({u"*.png"_s});
+    QVERIFY(!pictures.isEmpty());
+    const std::vector<float> input = goldenInput(pictures.front());
+    const QList<Candidate> a = embedded.rank(input.data(), 20), b = fromFile.rank(input.data(), 20);
+    QCOMPARE(a.size(), b.size());
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        QCOMPARE(a[i].character, b[i].character);
+        QCOMPARE(a[i].score, b[i].score);
+    }
+}
+
+QTEST_APPLESS_MAIN(TestRecognizer)
+#include "tst_recognizer.moc"
