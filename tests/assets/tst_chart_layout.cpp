@@ -17,6 +17,8 @@ private slots:
     void refuses_data();
     void refuses();
     void eachGroupStartsARowWithItsHeading();
+    void legendRoomsInFreeCells_data();
+    void legendRoomsInFreeCells();
 };
 
 void TestChartLayout::fits_data()
@@ -163,6 +165,48 @@ void TestChartLayout::eachGroupStartsARowWithItsHeading()
     QVERIFY(layout.headings[1].top() > lastN.bottom());
     QCOMPARE(firstO.top(), layout.headings[1].top());
     QVERIFY(firstO.left() > layout.headings[1].right());
+}
+
+void TestChartLayout::legendRoomsInFreeCells_data()
+{
+    QTest::addColumn<QList<int>>("groups");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QList<int>>("freeCells"); // of each room, in the order offered
+
+    // Rows of ten cells, the heading first.
+    QTest::newRow("last row preferred though narrower")
+        << QList<int>{5, 6} << QSize(690, 300) << QList<int>{3, 4};
+    QTest::newRow("then the others, widest first")
+        << QList<int>{2, 7, 9, 4} << QSize(690, 320) << QList<int>{5, 7, 2};
+    QTest::newRow("last row full: the widest first")
+        << QList<int>{3, 6, 19} << QSize(690, 400) << QList<int>{6, 3};
+    QTest::newRow("every row full: no room") << QList<int>{19, 9} << QSize(690, 300) << QList<int>{};
+    QTest::newRow("E, stacked and full") << QList<int>{23} << QSize(682, 154) << QList<int>{};
+}
+
+void TestChartLayout::legendRoomsInFreeCells()
+{
+    QFETCH(QList<int>, groups);
+    QFETCH(QSize, size);
+    QFETCH(QList<int>, freeCells);
+    const LayoutStyle style;
+    const ChartLayout layout = layoutChart(std::vector<int>(groups.begin(), groups.end()), size, style);
+    const std::vector<QRect> rooms = legendRooms(layout, size, style);
+    QCOMPARE(rooms.size(), size_t(freeCells.size()));
+    std::vector<QRect> cells(layout.headings);
+    for (const PairBoxes &p : layout.pairs)
+        cells.push_back(p.cell);
+    for (size_t i = 0; i < rooms.size(); ++i) {
+        const QRect &room = rooms[i];
+        // As wide as the free cells, give or take the gaps between them, as tall as a cell, inside the
+        // margins and clear of every cell.
+        const int spanned = int(std::lround(room.width() / layout.pitchX));
+        QVERIFY2(spanned == freeCells[int(i)], qPrintable(u"room %1 spans %2 cells"_s.arg(i).arg(spanned)));
+        QCOMPARE(room.height(), cells.front().height());
+        QVERIFY(room.left() >= style.marginX && room.right() < size.width() - style.marginX);
+        for (const QRect &c : cells)
+            QVERIFY2(!c.intersects(room), "a room over a cell");
+    }
 }
 
 QTEST_APPLESS_MAIN(TestChartLayout)

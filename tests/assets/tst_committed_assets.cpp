@@ -6,6 +6,7 @@
 #include <QPainterPath>
 #include <QProcess>
 #include <QRawFont>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTest>
 #include <QtEndian>
@@ -32,11 +33,55 @@ struct Entry {
     int chart = 0;
     QRect print;
     QRect cursive;
-    int cell = 0; // 0 the font's glyph, 1 a regular-script stand-in, 2 the glyph of the needed form
-    QString form; // what the font's glyph shows
-    bool fallback() const { return cell == 1; }
+    // 0 the font's glyph, 1 a regular-script stand-in, 2 the glyph of the needed form, 3 (another hand's
+    // set) the default hand's cursive form in grey
+    int cell = 0;
+    QString form; // what the glyph shows
+    bool grey() const { return cell == 1 || cell == 3; }
     QRect pair() const { return print.united(cursive); }
 };
+
+// The chart sets: the default hand's in assets/charts/, each other hand's in a folder of its own.
+const QString classical = QStringLiteral("kouzan-sousyo");
+const QStringList chartSets = {QString(), classical};
+
+QString chartFolder(const QString &set)
+{
+    return set.isEmpty() ? assets + u"/charts"_s : assets + u"/charts/"_s + set;
+}
+
+QString chartFile(const QString &set, int chart)
+{
+    return chartFolder(set) + u"/PNGIMAGE_%1.png"_s.arg(chart);
+}
+
+const char *setName(const QString &set)
+{
+    return set.isEmpty() ? "default" : "classical";
+}
+
+// The private layout chunk the generator writes into every chart.
+QString layoutChunk(const QString &set, int chart)
+{
+    const std::vector<RawChunk> chunks = readChunks(readAll(chartFile(set, chart)));
+    const auto layout =
+        std::find_if(chunks.begin(), chunks.end(), [](const RawChunk &c) { return c.type == "qlYt"; });
+    return layout == chunks.end() ? QString() : QString::fromLatin1(layout->data);
+}
+
+// One hand's column of assets/fonts/hands.tsv: the form it draws for each character, empty if none.
+QHash<QString, QString> handColumn(const QString &key)
+{
+    const QList<QByteArray> lines = readAll(assets + u"/fonts/hands.tsv"_s).split('\n');
+    const qsizetype column = QString::fromUtf8(lines.value(0)).split(u'\t').indexOf(key);
+    QHash<QString, QString> drawn;
+    for (qsizetype i = 1; column > 0 && i < lines.size(); ++i) {
+        const QStringList f = QString::fromUtf8(lines[i]).split(u'\t');
+        if (f.size() > column)
+            drawn.insert(f[0], f[column]);
+    }
+    return drawn;
+}
 
 // A reviewed table of the generator, rows of tab-separated fields under '#' comments.
 QList<QStringList> reviewedTable(const QString &name)
@@ -111,10 +156,19 @@ private slots:
     void chartFormat();
     void chartRestartPoints_data();
     void chartRestartPoints();
+    void indexCoversEveryCharacterOnce_data() { sets_data(); }
     void indexCoversEveryCharacterOnce();
+    void indexRectanglesFitAndStayApart_data() { sets_data(); }
     void indexRectanglesFitAndStayApart();
+    void indexFollowsReadingOrder_data() { sets_data(); }
     void indexFollowsReadingOrder();
+    void everyCellHasInk_data() { sets_data(); }
     void everyCellHasInk();
+    void classicalSetKeepsTheDefaultCells();
+    void classicalCellsFollowTheHandsTable();
+    void classicalFormsFromTheHandsFont();
+    void classicalGlyphsAsLargeAsTheDefault();
+    void classicalLegendWhereTheCellsLeaveRoom();
     void chartReadingsFollowTheStandard();
     void everyChartAtFullSize();
     void legendOnChartsWithMarkedCells();
@@ -126,15 +180,42 @@ private slots:
     void iconFileHoldsTheSameImages();
 
 private:
+    void sets_data();
+    void loadSet(const QString &set);
+
+    // The default set's, which most checks are about, and every set's by its folder name.
     std::vector<Entry> m_entries;
     std::map<int, QImage> m_charts;
+    std::map<QString, std::vector<Entry>> m_setEntries;
+    std::map<QString, std::map<int, QImage>> m_setCharts;
 };
+
+void TestCommittedAssets::sets_data()
+{
+    QTest::addColumn<QString>("set");
+    for (const QString &set : chartSets)
+        QTest::newRow(setName(set)) << set;
+}
 
 void TestCommittedAssets::initTestCase()
 {
-    const QList<QByteArray> lines = readAll(assets + u"/charts/index.tsv"_s).split('\n');
+    for (const QString &set : chartSets) {
+        loadSet(set);
+        if (QTest::currentTestFailed())
+            return;
+    }
+    m_entries = m_setEntries[QString()];
+    m_charts = m_setCharts[QString()];
+}
+
+void TestCommittedAssets::loadSet(const QString &set)
+{
+    std::vector<Entry> &entries = m_setEntries[set];
+    const QList<QByteArray> lines = readAll(chartFolder(set) + u"/index.tsv"_s).split('\n');
     QVERIFY2(lines.size() > 1, "index.tsv missing or empty");
     QVERIFY(lines.front().startsWith('#'));
+    // The header names every kind of cell the set uses.
+    QVERIFY(lines.front().contains(set.isEmpty() ? "2 glyph of the needed form" : "3 the default hand's"));
     for (qsizetype i = 1; i < lines.size(); ++i) {
         if (lines[i].isEmpty()) {
             QCOMPARE(i, lines.size() - 1); // only the final newline
@@ -148,32 +229,37 @@ void TestCommittedAssets::initTestCase()
             n << f[c].toInt(&ok);
             QVERIFY2(ok, qPrintable(u"line %1, column %2"_s.arg(i + 1).arg(c + 1)));
         }
-        QVERIFY(n[9] >= 0 && n[9] <= 2);
+        QVERIFY(n[9] >= 0 && n[9] <= (set.isEmpty() ? 2 : 3));
         QVERIFY(f[12].toUcs4().size() <= 1);
-        m_entries.push_back(
+        entries.push_back(
             {f[0], f[1], n[0], QRect(n[1], n[2], n[3], n[4]), QRect(n[5], n[6], n[7], n[8]), n[9], f[12]});
     }
     for (int chart = 1; chart <= chartCount; ++chart) {
         QString error;
-        m_charts[chart] = decodeWithLibpng(readAll(assets + u"/charts/PNGIMAGE_%1.png"_s.arg(chart)), &error);
-        QVERIFY2(!m_charts[chart].isNull(), qPrintable(u"chart %1: %2"_s.arg(chart).arg(error)));
+        QImage &image = m_setCharts[set][chart];
+        image = decodeWithLibpng(readAll(chartFile(set, chart)), &error);
+        QVERIFY2(!image.isNull(), qPrintable(u"%1 chart %2: %3"_s.arg(setName(set)).arg(chart).arg(error)));
     }
 }
 
+// Every chart of every set: the classical set's take the sizes of the default set's.
 void TestCommittedAssets::chartFormat_data()
 {
+    QTest::addColumn<QString>("set");
     QTest::addColumn<int>("chart");
     QTest::addColumn<QSize>("size");
-    for (int n = 1; n <= chartCount; ++n)
-        QTest::addRow("%d %c", n, char(chartLetters[n - 1])) << n << chartSizes[n - 1];
+    for (const QString &set : chartSets)
+        for (int n = 1; n <= chartCount; ++n)
+            QTest::addRow("%s %d %c", setName(set), n, char(chartLetters[n - 1]))
+                << set << n << chartSizes[n - 1];
 }
 
 void TestCommittedAssets::chartFormat()
 {
+    QFETCH(QString, set);
     QFETCH(int, chart);
     QFETCH(QSize, size);
-    const std::vector<RawChunk> chunks =
-        readChunks(readAll(assets + u"/charts/PNGIMAGE_%1.png"_s.arg(chart)));
+    const std::vector<RawChunk> chunks = readChunks(readAll(chartFile(set, chart)));
     QVERIFY2(!chunks.empty(), "not a complete PNG file");
 
     // IHDR sBIT pHYs tEXt... <one private chunk> qlRS, one IDAT, IEND, every checksum right.
@@ -201,7 +287,7 @@ void TestCommittedAssets::chartFormat()
         std::find_if(chunks.begin(), chunks.end(), [](const RawChunk &c) { return c.type == "IDAT"; });
     QCOMPARE(quint8(idat->data[1]) >> 6, 3);
 
-    const QImage &image = m_charts[chart];
+    const QImage &image = m_setCharts[set][chart];
     QCOMPARE(image.size(), size);
     bool red = false;
     for (int y = 0; y < image.height(); ++y) {
@@ -226,11 +312,11 @@ void TestCommittedAssets::chartRestartPoints_data()
 
 void TestCommittedAssets::chartRestartPoints()
 {
+    QFETCH(QString, set);
     QFETCH(int, chart);
     QFETCH(QSize, size);
     std::vector<RestartPoint> points;
-    const QString fault =
-        checkRestartPoints(readAll(assets + u"/charts/PNGIMAGE_%1.png"_s.arg(chart)), &points);
+    const QString fault = checkRestartPoints(readAll(chartFile(set, chart)), &points);
     QVERIFY2(fault.isEmpty(), qPrintable(fault));
     // Parts of equal height, so the threads that inflate them get equal work.
     QList<quint32> rows;
@@ -244,10 +330,12 @@ void TestCommittedAssets::chartRestartPoints()
 
 void TestCommittedAssets::indexCoversEveryCharacterOnce()
 {
-    QCOMPARE(m_entries.size(), size_t(3500));
+    QFETCH(QString, set);
+    const std::vector<Entry> &entries = m_setEntries[set];
+    QCOMPARE(entries.size(), size_t(3500));
     QSet<QString> seen;
     std::map<int, int> perChart;
-    for (const Entry &e : m_entries) {
+    for (const Entry &e : entries) {
         QCOMPARE(e.character.toUcs4().size(), 1);
         QVERIFY2(!seen.contains(e.character), qPrintable(e.character));
         seen.insert(e.character);
@@ -259,8 +347,10 @@ void TestCommittedAssets::indexCoversEveryCharacterOnce()
 
 void TestCommittedAssets::indexRectanglesFitAndStayApart()
 {
+    QFETCH(QString, set);
+    const std::vector<Entry> &entries = m_setEntries[set];
     std::map<int, std::vector<QRect>> byChart;
-    for (const Entry &e : m_entries) {
+    for (const Entry &e : entries) {
         const QRect visible(QPoint(0, 2), chartSizes[e.chart - 1] - QSize(0, 2));
         for (const QRect &r : {e.print, e.cursive}) {
             QVERIFY2(!r.isEmpty() && visible.contains(r), qPrintable(e.character));
@@ -280,9 +370,11 @@ void TestCommittedAssets::indexRectanglesFitAndStayApart()
 
 void TestCommittedAssets::indexFollowsReadingOrder()
 {
-    for (size_t i = 1; i < m_entries.size(); ++i) {
-        const Entry &a = m_entries[i - 1];
-        const Entry &b = m_entries[i];
+    QFETCH(QString, set);
+    const std::vector<Entry> &entries = m_setEntries[set];
+    for (size_t i = 1; i < entries.size(); ++i) {
+        const Entry &a = entries[i - 1];
+        const Entry &b = entries[i];
         QVERIFY(a.chart <= b.chart);
         if (a.chart != b.chart)
             continue;
@@ -303,12 +395,13 @@ void TestCommittedAssets::indexFollowsReadingOrder()
 
 void TestCommittedAssets::everyCellHasInk()
 {
-    for (const Entry &e : m_entries) {
-        const QImage &chart = m_charts[e.chart];
+    QFETCH(QString, set);
+    for (const Entry &e : m_setEntries[set]) {
+        const QImage &chart = m_setCharts[set][e.chart];
         const QString what = e.character + u" on chart "_s + QString::number(e.chart);
         QVERIFY2(darkest(chart, e.print) < 140, qPrintable(what + u": print glyph blank"_s));
         const int cursive = darkest(chart, e.cursive);
-        if (e.fallback())
+        if (e.grey())
             QVERIFY2(cursive > 80 && cursive < 200, qPrintable(what + u": fallback not drawn in grey"_s));
         else
             QVERIFY2(cursive < 60, qPrintable(what + u": cursive glyph blank or faint"_s));
@@ -476,6 +569,144 @@ void TestCommittedAssets::traditionalFormTableHoldsAgainstTheFont()
         if (e.cell == 1 && e.form.isEmpty())
             QVERIFY2(glyphOf(e.character) == 0, qPrintable(e.character));
     }
+}
+
+// The classical set is the default set redrawn: the same characters on the same charts in the same
+// order, the same print glyphs in the same places, each cursive glyph centred in the same box.
+void TestCommittedAssets::classicalSetKeepsTheDefaultCells()
+{
+    const std::vector<Entry> &hand = m_setEntries[classical];
+    QCOMPARE(hand.size(), m_entries.size());
+    for (size_t i = 0; i < hand.size(); ++i) {
+        const Entry &d = m_entries[i];
+        const Entry &h = hand[i];
+        const QString what = h.character + u" on chart "_s + QString::number(h.chart);
+        QVERIFY2(h.character == d.character && h.reading == d.reading && h.chart == d.chart,
+                 qPrintable(what));
+        QVERIFY2(h.print == d.print, qPrintable(what + u": print glyph moved"_s));
+        const QPoint shift = h.cursive.center() - d.cursive.center();
+        QVERIFY2(std::abs(shift.x()) <= 1 && std::abs(shift.y()) <= 1,
+                 qPrintable(what + u": cursive glyph off the default's centre"_s));
+    }
+    for (int chart = 1; chart <= chartCount; ++chart) {
+        QCOMPARE(m_setCharts[classical][chart].size(), m_charts[chart].size());
+        // The layout chunk begins with the default chart's layout, word for word.
+        QVERIFY2(layoutChunk(classical, chart).startsWith(layoutChunk(QString(), chart) + u"; hand="_s),
+                 qPrintable(layoutChunk(classical, chart)));
+    }
+}
+
+// What each cell shows is what the hands table says the two hands draw: the classical hand's form; if
+// it has none, the default hand's, in grey; if neither has one, the default set's stand-in.
+void TestCommittedAssets::classicalCellsFollowTheHandsTable()
+{
+    const QHash<QString, QString> hand = handColumn(classical);
+    const QHash<QString, QString> own = handColumn(u"liu-jian-mao-cao"_s);
+    QCOMPARE(hand.size(), 3500);
+    QCOMPARE(own.size(), 3500);
+    int counts[4] = {};
+    for (size_t i = 0; i < m_entries.size(); ++i) {
+        const Entry &h = m_setEntries[classical][i];
+        const Entry &d = m_entries[i];
+        const QString what = h.character + u" cell "_s + QString::number(h.cell) + u' ' + h.form;
+        ++counts[h.cell];
+        if (!hand[h.character].isEmpty())
+            QVERIFY2(h.cell == 0 && h.form == hand[h.character], qPrintable(what));
+        else if (!own[h.character].isEmpty())
+            QVERIFY2(h.cell == 3 && h.form == own[h.character] && d.cell != 1, qPrintable(what));
+        else // the stand-in exactly as the default set draws it
+            QVERIFY2(h.cell == 1 && h.form == d.form && d.cell == 1 && h.cursive == d.cursive,
+                     qPrintable(what));
+    }
+    QVERIFY(counts[0] > 3000);
+    QVERIFY(counts[3] > 0);
+    QCOMPARE(counts[2], 0);
+}
+
+// The forms drawn are glyphs of the fonts the program carries: the classical hand's, cut to what it
+// draws, and the default hand's subset for the grey ones.
+void TestCommittedAssets::classicalFormsFromTheHandsFont()
+{
+    const QRawFont hand(readAll(assets + u"/fonts/hand-kouzan-sousyo.ttf"_s), 100);
+    const QRawFont own(readAll(assets + u"/fonts/cursive-subset.ttf"_s), 100);
+    QVERIFY(hand.isValid() && own.isValid());
+    const auto inked = [](const QRawFont &font, const QString &form) {
+        const QList<quint32> glyphs = font.glyphIndexesForString(form);
+        return glyphs.size() == 1 && glyphs.front() != 0 && !font.pathForGlyph(glyphs.front()).isEmpty();
+    };
+    for (const Entry &e : m_setEntries[classical]) {
+        if (e.cell == 0)
+            QVERIFY2(inked(hand, e.form), qPrintable(e.character + u' ' + e.form));
+        if (e.cell == 3)
+            QVERIFY2(!inked(hand, e.character) && inked(own, e.form),
+                     qPrintable(e.character + u' ' + e.form));
+    }
+}
+
+// The classical hand's ink sits smaller in its em than the default hand's: drawn at the same pixel size
+// its glyphs would look lost in their boxes. Scaled, the typical glyph is as large as the default's.
+void TestCommittedAssets::classicalGlyphsAsLargeAsTheDefault()
+{
+    const auto median = [](const std::vector<Entry> &entries) {
+        std::vector<int> sides;
+        for (const Entry &e : entries)
+            if (e.cell == 0)
+                sides.push_back(std::max(e.cursive.width(), e.cursive.height()));
+        std::nth_element(sides.begin(), sides.begin() + sides.size() / 2, sides.end());
+        return double(sides[sides.size() / 2]);
+    };
+    const double ratio = median(m_setEntries[classical]) / median(m_entries);
+    QVERIFY2(ratio > 0.92 && ratio < 1.08, qPrintable(QString::number(ratio)));
+}
+
+// The default set's legend line stays its own; on a chart without one, the legend takes free cells at
+// the end of a row, and only a chart whose rows are all full goes without.
+void TestCommittedAssets::classicalLegendWhereTheCellsLeaveRoom()
+{
+    const QRegularExpression legendAt(u"legendAt=(\\d+),(\\d+),(\\d+)x(\\d+)"_s);
+    int without = 0;
+    for (int chart = 1; chart <= chartCount; ++chart) {
+        const QImage &image = m_setCharts[classical][chart];
+        const QRegularExpressionMatch m = legendAt.match(layoutChunk(classical, chart));
+        QVERIFY2(m.hasMatch(), qPrintable(QString::number(chart)));
+        const QRect legend(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt(),
+                           m.captured(4).toInt());
+        std::vector<const Entry *> entries;
+        bool marked = false;
+        for (const Entry &e : m_setEntries[classical]) {
+            if (e.chart == chart) {
+                entries.push_back(&e);
+                marked = marked || e.cell != 0;
+            }
+        }
+        const QString what = u"chart %1"_s.arg(chart);
+        if (!marked) {
+            QVERIFY2(legend.isEmpty(), qPrintable(what));
+            continue;
+        }
+        if (legend.isEmpty()) {
+            // Every row ends at the right margin: no room for one more cell.
+            ++without;
+            for (const Entry *e : entries) {
+                const bool lastInRow = std::none_of(entries.begin(), entries.end(), [&](const Entry *o) {
+                    return std::abs(o->cursive.center().y() - e->cursive.center().y()) < 20 &&
+                           o->print.left() > e->cursive.right();
+                });
+                if (lastInRow)
+                    QVERIFY2(e->cursive.right() > image.width() - 66, qPrintable(what + u' ' + e->character));
+            }
+            continue;
+        }
+        QVERIFY2(image.rect().contains(legend), qPrintable(what));
+        for (const Entry *e : entries)
+            QVERIFY2(!e->pair().intersects(legend), qPrintable(what + u' ' + e->character));
+        const int ink = darkest(image, legend);
+        QVERIFY2(ink < 150 && ink > 40, qPrintable(what + u": legend ink "_s + QString::number(ink)));
+        // On a default chart with a legend line, the same line.
+        if (layoutChunk(QString(), chart).contains(u"legend="_s))
+            QCOMPARE(legend, QRect(3, image.height() - 17, image.width() - 6, 15));
+    }
+    QVERIFY(without < 3); // E and P, whose rows are all full
 }
 
 void TestCommittedAssets::banner()

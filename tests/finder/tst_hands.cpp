@@ -186,12 +186,16 @@ void TestHands::tableAgainstEmbeddedFonts()
 }
 
 // The hands from Debian's packages, whole: the table records exactly what the rule gives for every
-// character, so that an empty entry really has no glyph allowed.
+// character, so that an empty entry really has no glyph allowed. scripts/make-assets unpacks the
+// packages into build-chartgen/ rather than installing them; an installed copy serves as well.
 void TestHands::tableFollowsTheRule_data()
 {
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("path");
-    const QString fonts = u"/usr/share/fonts/truetype/"_s;
+    const QString unpacked =
+        QStringLiteral(QUILLORY_SOURCE_DIR "/build-chartgen/debian/usr/share/fonts/truetype/");
+    const QString fonts =
+        QFile::exists(unpacked + u"kouzan-mouhitsu"_s) ? unpacked : u"/usr/share/fonts/truetype/"_s;
     QTest::newRow("Kouzan brush cursive")
         << u"kouzan-sousyo"_s << fonts + u"kouzan-mouhitsu/KouzanBrushFontSousyo.ttf"_s;
     QTest::newRow("Kouzan brush running script")
@@ -205,7 +209,7 @@ void TestHands::tableFollowsTheRule()
     QFETCH(QString, path);
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        QSKIP("the font's Debian package is not installed");
+        QSKIP("the font's Debian package is neither unpacked by scripts/make-assets nor installed");
     const QRawFont font(file.readAll(), 64);
     QVERIFY(font.isValid());
     const QHash<QString, QString> needed = reviewedNeeded();
