@@ -11,6 +11,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPainter>
+#include <QPainterPath>
 #include <QToolButton>
 
 namespace {
@@ -30,6 +32,30 @@ QString matchText(const CharacterIndex &index, const FinderMatch &match)
                                           : text + QStringLiteral("  ← %1").arg(match.via);
 }
 
+// A pencil, drawn rather than taken from a font, so that it looks alike wherever the program runs.
+QIcon penIcon(const QColor &ink, qreal dpr)
+{
+    constexpr int Side = 16;
+    QPixmap pixmap(QSize(Side, Side) * dpr);
+    pixmap.setDevicePixelRatio(dpr);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.translate(Side / 2.0, Side / 2.0);
+    painter.rotate(45);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(ink);
+    painter.drawRect(QRectF(-2.5, -7.5, 5, 10)); // the body
+    QPainterPath tip;
+    tip.moveTo(-2.5, 3.5);
+    tip.lineTo(2.5, 3.5);
+    tip.lineTo(0, 7.5);
+    tip.closeSubpath();
+    painter.drawPath(tip);
+    painter.end();
+    return QIcon(pixmap);
+}
+
 } // namespace
 
 FindBox::FindBox(QWidget *chartView)
@@ -47,6 +73,13 @@ FindBox::FindBox(QWidget *chartView)
     m_edit->setFocusPolicy(Qt::ClickFocus);
     m_edit->setClearButtonEnabled(false);
     m_edit->installEventFilter(this);
+
+    auto *pen = new QToolButton(this);
+    pen->setObjectName(QStringLiteral("FinderPen"));
+    pen->setIcon(penIcon(palette().color(QPalette::ButtonText), devicePixelRatioF()));
+    pen->setToolTip(tr("手写识别 (Ctrl+D)"));
+    pen->setAutoRaise(true);
+    pen->setFocusPolicy(Qt::NoFocus);
 
     auto *close = new QToolButton(this);
     close->setObjectName(QStringLiteral("FinderClose"));
@@ -72,6 +105,7 @@ FindBox::FindBox(QWidget *chartView)
     auto *top = new QHBoxLayout;
     top->setSpacing(2);
     top->addWidget(m_edit, 1);
+    top->addWidget(pen);
     top->addWidget(close);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(6, 6, 6, 6);
@@ -82,6 +116,7 @@ FindBox::FindBox(QWidget *chartView)
 
     connect(m_edit, &QLineEdit::textChanged, this, &FindBox::refresh);
     connect(close, &QToolButton::clicked, this, &FindBox::dismiss);
+    connect(pen, &QToolButton::clicked, this, &FindBox::drawRequested);
     connect(m_matches, &QListWidget::itemClicked, this, &FindBox::onClicked);
     hide();
 }

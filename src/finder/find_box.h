@@ -24,6 +24,8 @@ public:
 signals:
     // A match was taken: by Enter (enlarge with Ctrl+Enter) or by a click.
     void chosen(int entry, bool enlarge);
+    // The pen beside the edit was clicked: the user would rather draw the character.
+    void drawRequested();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -1,6 +1,7 @@
 #include "finder.h"
 
 #include "finder/finder_controller.h"
+#include "recognizer/drawing_pad.h"
 #include "viewer/chart_view.h"
 #include "viewer/chart_widget.h"
 
@@ -22,5 +23,7 @@ FinderController *attachFinder(QMainWindow *window, std::function<void(int chart
         qWarning("attachFinder: the window lacks the chart page's controls");
         return nullptr;
     }
-    return new FinderController(c);
+    auto *finder = new FinderController(c);
+    attachDrawingPad(finder, c);
+    return finder;
 }

@@ -1,0 +1,112 @@
+// From the end of a stroke on the drawing pad to the ten guesses painted, in the real window under the
+// offscreen platform: the drawing rendered, the net run, the strip filled and the window repainted.
+// Target: a median of 15 ms or less, so that the guesses follow the pen without a felt pause.
+//
+//   bench_drawing_pad --benchmark_repetitions=15 --benchmark_report_aggregates_only=true
+
+#include "app/application.h"
+#include "recognizer/drawing_pad.h"
+#include "recognizer/drawing_pad_canvas.h"
+#include "recognizer/drawing_pad_strip.h"
+#include "recognizer/recognizer.h"
+#include "ui/main_window.h"
+
+#include <QAction>
+#include <QMouseEvent>
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+
+namespace {
+
+void sendMouse(QWidget *target, QEvent::Type type, QPointF at)
+{
+    const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent event(type, at, target->mapToGlobal(at), button, held, Qt::NoModifier);
+    QApplication::sendEvent(target, &event);
+}
+
+// A stroke of the given number of points, a wave across the pad.
+void drawStroke(QWidget *canvas, int points, int row)
+{
+    const qreal y = 60 + 40 * row;
+    sendMouse(canvas, QEvent::MouseButtonPress, {40, y});
+    for (int i = 1; i < points; ++i)
+        sendMouse(canvas, QEvent::MouseMove, {40 + 240.0 * i / points, y + 20 * std::sin(i * 0.3)});
+}
+
+// The pad already holds range(0) strokes; one more is drawn, untimed, and released, timed, with
+// everything the release leaves to paint.
+void strokeToGuesses(benchmark::State &state)
+{
+    MainWindow window;
+    window.show();
+    window.findChild<QAction *>(QStringLiteral("DrawingPadAction"))->trigger();
+    auto *pad = window.findChild<DrawingPad *>();
+    DrawingPadCanvas *canvas = pad->canvas();
+    for (int s = 0; s < state.range(0); ++s) {
+        drawStroke(canvas, 30, s);
+        sendMouse(canvas, QEvent::MouseButtonRelease, {280, 60.0 + 40 * s});
+    }
+    QApplication::processEvents();
+    const int row = int(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        drawStroke(canvas, 30, row);
+        QApplication::processEvents();
+        state.ResumeTiming();
+
+        sendMouse(canvas, QEvent::MouseButtonRelease, {280, 60.0 + 40 * row});
+        QApplication::sendPostedEvents(); // the paint of the canvas and the strip, flushed to the screen
+
+        state.PauseTiming();
+        if (pad->strip()->entries().size() != DrawingPadStrip::Capacity)
+            state.SkipWithError("the strip is not full");
+        canvas->undo();
+        QApplication::processEvents();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(strokeToGuesses)->Arg(0)->Arg(3)->Arg(7)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The parts of it: the net alone on the pad's drawing, and the drawing rendered.
+void recognizeOnly(benchmark::State &state)
+{
+    DrawingPadCanvas canvas;
+    for (int s = 0; s < 4; ++s) {
+        drawStroke(&canvas, 30, s);
+        sendMouse(&canvas, QEvent::MouseButtonRelease, {280, 60.0 + 40 * s});
+    }
+    const QImage drawing = canvas.drawing();
+    const Recognizer &recognizer = Recognizer::embedded();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(recognizer.recognize(drawing, 10).constData());
+}
+BENCHMARK(recognizeOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void renderDrawing(benchmark::State &state)
+{
+    DrawingPadCanvas canvas;
+    for (int s = 0; s < 8; ++s) {
+        drawStroke(&canvas, 30, s);
+        sendMouse(&canvas, QEvent::MouseButtonRelease, {280, 60.0 + 40 * s});
+    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(canvas.drawing().constBits());
+}
+BENCHMARK(renderDrawing)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    Application app(argc, argv);
+    app.setTitle(QStringLiteral("Quillory"));
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

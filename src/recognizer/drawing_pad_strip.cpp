@@ -1,0 +1,169 @@
+#include "drawing_pad_strip.h"
+
+#include "finder/character_index.h"
+#include "finder/cursive_glyph.h"
+#include "finder/finder_data.h"
+#include "hands/hands.h"
+
+#include <QHelpEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QToolTip>
+
+namespace {
+
+constexpr int CellWidth = 118;
+constexpr int CellHeight = 64;
+constexpr int Gap = 4;
+constexpr int Paper = CellHeight - 6;       // side of the cursive form's white square
+const QColor StandInGrey(0x8c, 0x8c, 0x8c); // the grey of the charts' stand-ins
+
+QFont pixelFont(const QFont &base, int size, const QStringList &families = {})
+{
+    QFont font = base;
+    if (!families.isEmpty())
+        font.setFamilies(families);
+    font.setPixelSize(size);
+    return font;
+}
+
+} // namespace
+
+DrawingPadStrip::DrawingPadStrip(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("DrawingPadStrip"));
+    setMouseTracking(true);
+    setFixedSize(sizeHint());
+}
+
+QSize DrawingPadStrip::sizeHint() const
+{
+    return {Columns * CellWidth + (Columns - 1) * Gap, Rows * CellHeight};
+}
+
+void DrawingPadStrip::setEntries(const QList<int> &entries)
+{
+    m_entries = entries.mid(0, Capacity);
+    m_cells.clear();
+    const CharacterIndex *index = finderIndex();
+    const QString hand = chartHandKey();
+    for (int entry : std::as_const(m_entries)) {
+        Cell cell;
+        if (index && entry >= 0 && entry < index->size()) {
+            const CharacterEntry &e = index->at(entry);
+            cell.character = e.character;
+            cell.reading = e.readings.value(0);
+            const QString drawn = handDrawnForm(hand, e.character);
+            if (!drawn.isEmpty())
+                cell.cursive = handOutline(hand, drawn);
+        }
+        m_cells.append(cell);
+    }
+    m_hovered = -1;
+    update();
+}
+
+QRect DrawingPadStrip::cellRect(int n) const
+{
+    if (n < 0 || n >= m_cells.size())
+        return {};
+    // Down the first column, then the second: the order reads like a list.
+    const int column = n / Rows;
+    const int row = n % Rows;
+    return {column * (CellWidth + Gap), row * CellHeight, CellWidth, CellHeight};
+}
+
+int DrawingPadStrip::cellAt(QPoint point) const
+{
+    for (int n = 0; n < m_cells.size(); ++n) {
+        if (cellRect(n).contains(point))
+            return n;
+    }
+    return -1;
+}
+
+void DrawingPadStrip::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    const QPalette &pal = palette();
+    const QFont numberFont = pixelFont(font(), 10);
+    const QFont printFont =
+        pixelFont(font(), 22, {QStringLiteral("Noto Serif CJK SC"), QStringLiteral("Noto Sans CJK SC")});
+    const QFont readingFont = pixelFont(font(), 13);
+    for (int n = 0; n < m_cells.size(); ++n) {
+        const Cell &cell = m_cells[n];
+        const QRect box = cellRect(n);
+        if (n == m_hovered || n == 0) {
+            // The first is what Enter takes; the one under the pointer what a click takes.
+            QColor fill = pal.color(QPalette::Highlight);
+            fill.setAlpha(n == m_hovered ? 110 : 45);
+            painter.fillRect(box, fill);
+        }
+        const QRect paper(box.left() + 3, box.top() + 3, Paper, Paper);
+        painter.fillRect(paper, Qt::white);
+        if (!cell.cursive.isEmpty()) {
+            paintOutline(painter, cell.cursive, QRectF(paper), Qt::black);
+        } else {
+            painter.setFont(pixelFont(printFont, 30));
+            painter.setPen(StandInGrey);
+            painter.drawText(paper, Qt::AlignCenter, cell.character);
+        }
+        painter.setFont(numberFont);
+        painter.setPen(StandInGrey);
+        painter.drawText(paper.adjusted(2, 0, 0, 0), Qt::AlignLeft | Qt::AlignTop,
+                         QString::number((n + 1) % 10));
+
+        const QRect text(paper.right() + 8, box.top() + 4, box.right() - paper.right() - 10,
+                         box.height() - 8);
+        painter.setPen(pal.color(QPalette::WindowText));
+        painter.setFont(printFont);
+        painter.drawText(text.adjusted(0, 0, 0, -text.height() / 2 + 4), Qt::AlignLeft | Qt::AlignVCenter,
+                         cell.character);
+        painter.setFont(readingFont);
+        painter.drawText(text.adjusted(0, text.height() / 2 + 2, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                         cell.reading);
+    }
+}
+
+void DrawingPadStrip::mouseMoveEvent(QMouseEvent *event)
+{
+    const int hovered = cellAt(event->position().toPoint());
+    if (hovered != m_hovered) {
+        m_hovered = hovered;
+        setCursor(hovered >= 0 ? Qt::PointingHandCursor : Qt::ArrowCursor);
+        update();
+    }
+}
+
+void DrawingPadStrip::mouseReleaseEvent(QMouseEvent *event)
+{
+    const int n = cellAt(event->position().toPoint());
+    if (event->button() == Qt::LeftButton && n >= 0)
+        emit chosen(m_entries[n], event->modifiers() & Qt::ControlModifier);
+}
+
+void DrawingPadStrip::leaveEvent(QEvent *)
+{
+    if (m_hovered >= 0) {
+        m_hovered = -1;
+        update();
+    }
+}
+
+bool DrawingPadStrip::event(QEvent *event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        const auto *help = static_cast<QHelpEvent *>(event);
+        const int n = cellAt(help->pos());
+        if (n < 0) {
+            QToolTip::hideText();
+            return true;
+        }
+        QToolTip::showText(
+            help->globalPos(),
+            tr("%1 %2：单击在字表中找出，Ctrl+单击放大查看").arg(m_cells[n].character, m_cells[n].reading),
+            this, cellRect(n));
+        return true;
+    }
+    return QWidget::event(event);
+}

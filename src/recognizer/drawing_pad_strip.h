@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QList>
+#include <QPainterPath>
+#include <QString>
+#include <QWidget>
+
+// The drawing pad's guesses, likeliest first: each as the charts show it, the cursive form in the
+// charts' hand above nothing but its paper, beside it the print form and the chart's reading. A click
+// (or its number key, which the pad forwards) takes one.
+class DrawingPadStrip : public QWidget {
+    Q_OBJECT
+public:
+    explicit DrawingPadStrip(QWidget *parent = nullptr);
+
+    static constexpr int Columns = 2;
+    static constexpr int Rows = 5;
+    static constexpr int Capacity = Columns * Rows;
+
+    // Entries of the finder's index; more than Capacity are not shown.
+    void setEntries(const QList<int> &entries);
+    const QList<int> &entries() const { return m_entries; }
+    // The cell of the nth guess, in the strip's coordinates (empty past the last).
+    QRect cellRect(int n) const;
+
+    QSize sizeHint() const override;
+
+signals:
+    void chosen(int entry, bool enlarge);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+    bool event(QEvent *event) override;
+
+private:
+    struct Cell {
+        QString character;
+        QString reading;
+        QPainterPath cursive; // empty when the hand lacks the character
+    };
+    int cellAt(QPoint point) const;
+
+    QList<int> m_entries;
+    QList<Cell> m_cells;
+    int m_hovered = -1;
+};

@@ -1,0 +1,489 @@
+#include "finder/character_index.h"
+#include "finder/cursive_glyph.h"
+#include "finder/finder_data.h"
+#include "hands/hands.h"
+#include "recognizer/drawing_pad.h"
+#include "recognizer/drawing_pad_canvas.h"
+#include "recognizer/drawing_pad_strip.h"
+#include "recognizer/recognizer.h"
+#include "support/window_test.h"
+#include "viewer/chart_view.h"
+#include "viewer/chart_widget.h"
+#include "viewer/letter_list.h"
+
+#include <QClipboard>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMimeData>
+#include <QPainter>
+#include <QPointingDevice>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QToolButton>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+using Stroke = QList<QPoint>;
+
+Stroke line(QPoint from, QPoint to)
+{
+    Stroke points;
+    constexpr int Steps = 12;
+    for (int i = 0; i <= Steps; ++i)
+        points.append(from + (to - from) * i / Steps);
+    return points;
+}
+
+// 十, the way it is written: across, then down.
+const Stroke Across = line({60, 150}, {260, 150});
+const Stroke Down = line({160, 50}, {160, 285});
+
+// A picture of a character as someone would paste it: the charts' hand, ink on paper, somewhere on a
+// larger sheet.
+enum class Paper { White, Dark, Beige };
+
+QImage glyphPicture(const QString &character, Paper paper)
+{
+    const QString hand = chartHandKey();
+    const QPainterPath outline = handOutline(hand, handDrawnForm(hand, character));
+    QImage picture(640, 420, QImage::Format_RGB32);
+    const QColor ground = paper == Paper::White  ? Qt::white
+                          : paper == Paper::Dark ? QColor(0x22, 0x22, 0x2a)
+                                                 : QColor(0xe8, 0xdc, 0xc0);
+    const QColor ink = paper == Paper::Dark ? QColor(0xf0, 0xf0, 0xf0) : QColor(0x30, 0x28, 0x20);
+    picture.fill(ground);
+    QPainter painter(&picture);
+    paintOutline(painter, outline, QRectF(180, 40, 320, 320), ink);
+    return picture;
+}
+
+// A character the embedded net names first from its clean glyph in the charts' hand; pictures made of
+// it must then bring it among the ten. Read from the net, so that whatever model the program carries
+// will do; empty when it knows none of these.
+QString wellKnownCharacter()
+{
+    const QString hand = chartHandKey();
+    for (const QString &character :
+         {u"永"_s, u"山"_s, u"水"_s, u"大"_s, u"人"_s, u"天"_s, u"中"_s, u"心"_s}) {
+        const QImage glyph = outlineImage(handOutline(hand, handDrawnForm(hand, character)), true);
+        const QList<Candidate> best = Recognizer::embedded().recognize(glyph, 1);
+        if (!best.isEmpty() && best.front().character == character)
+            return character;
+    }
+    return {};
+}
+
+} // namespace
+
+// The drawing pad in the real window, with the recognizer the program carries. What the net guesses is
+// read from the recognizer itself: the pad must show that, in that order, whatever model is embedded.
+class TestDrawingPad : public WindowTest {
+    Q_OBJECT
+private:
+    DrawingPad *pad() const { return window->findChild<DrawingPad *>(); }
+    DrawingPadCanvas *canvas() const { return pad()->canvas(); }
+    DrawingPadStrip *strip() const { return pad()->strip(); }
+    QWidget *frame() const { return child<QWidget>("FinderPairFrame"); }
+    QLineEdit *edit() const { return child<QLineEdit>("FinderEdit"); }
+    static const CharacterIndex &index() { return *finderIndex(); }
+
+    void pressCtrlD() { QTest::keyClick(QApplication::focusWidget(), Qt::Key_D, Qt::ControlModifier); }
+    void openPad()
+    {
+        pressCtrlD();
+        QVERIFY(pad());
+        QVERIFY(pad()->isVisible());
+    }
+    void draw(const Stroke &stroke)
+    {
+        QTest::mousePress(canvas(), Qt::LeftButton, {}, stroke.front());
+        for (const QPoint &p : stroke.mid(1))
+            QTest::mouseMove(canvas(), p);
+        QTest::mouseRelease(canvas(), Qt::LeftButton, {}, stroke.back());
+    }
+    // The entries the recognizer names for what the pad holds, likeliest first.
+    QList<int> expectedEntries() const
+    {
+        QList<int> entries;
+        for (const Candidate &c : Recognizer::embedded().recognize(canvas()->drawing(), 10))
+            entries.append(index().find(c.character));
+        return entries;
+    }
+    // What a reveal leaves on screen.
+    struct Shown {
+        QString letter;
+        int vertical, horizontal;
+        bool framed;
+        QRect frame;
+    };
+    Shown shown() const
+    {
+        return {list()->currentItem() ? list()->currentItem()->text() : QString(), offset(),
+                view()->horizontalScrollBar()->value(), frame()->isVisible(), frame()->geometry()};
+    }
+    // Another letter than the entry's, scrolled to its top, so that a reveal has something to change.
+    void showAnotherChart(int entry)
+    {
+        list()->setCurrentRow(index().at(entry).chart == 1 ? 1 : 0);
+        view()->verticalScrollBar()->setValue(0);
+        QVERIFY(!frame()->isVisible());
+    }
+
+private slots:
+    void init();
+    void opensOverTheChartPage_data();
+    void opensOverTheChartPage();
+    void strokeFillsStripWithTheRecognizersGuesses();
+    void tabletPenDrawsAsTheMouseDoes();
+    void undoTakesBackTheLastStroke();
+    void clearEmptiesPadAndStrip();
+    void takingAGuessRevealsItAsTheFinderDoes_data();
+    void takingAGuessRevealsItAsTheFinderDoes();
+    void pastedPictureIsRecognised_data();
+    void pastedPictureIsRecognised();
+    void clipboardWithoutPictureSaysSo_data();
+    void clipboardWithoutPictureSaysSo();
+};
+
+void TestDrawingPad::init()
+{
+    QGuiApplication::clipboard()->clear();
+    openWindow();
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    QTRY_COMPARE(QApplication::focusWidget(), child<QWidget>("Button1"));
+}
+
+void TestDrawingPad::opensOverTheChartPage_data()
+{
+    QTest::addColumn<bool>("byPen");
+    QTest::newRow("Ctrl+D") << false;
+    QTest::newRow("the find box's pen") << true;
+}
+
+void TestDrawingPad::opensOverTheChartPage()
+{
+    QFETCH(bool, byPen);
+    auto *pages = child<QTabWidget>("PageControl1");
+    pages->setCurrentIndex(1);
+    QVERIFY(!pad()); // made when first asked for
+    if (byPen) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F, Qt::ControlModifier);
+        auto *pen = child<QToolButton>("FinderPen");
+        QVERIFY(pen->isVisible());
+        QCOMPARE(pen->toolTip(), u"手写识别 (Ctrl+D)"_s);
+        QTest::mouseClick(pen, Qt::LeftButton);
+        QVERIFY(!child<QWidget>("FinderBox")->isVisible());
+    } else {
+        pressCtrlD();
+    }
+    QVERIFY(pad());
+    QVERIFY(pad()->isVisible());
+    QCOMPARE(pages->currentWidget(), child<QWidget>("TabSheet1"));
+    // On the chart view, whole, and so never over the letter list beside it.
+    QCOMPARE(pad()->parentWidget(), view());
+    QVERIFY(view()->viewport()->geometry().contains(pad()->geometry()));
+    QVERIFY(!pad()->geometry().translated(view()->pos()).intersects(list()->geometry()));
+    QCOMPARE(canvas()->size(), QSize(320, 320));
+    QCOMPARE(QApplication::focusWidget(), canvas());
+    QVERIFY(strip()->entries().isEmpty());
+    QVERIFY(pad()->note().isEmpty()); // the recognizer was read
+
+    QTest::keyClick(canvas(), Qt::Key_Escape);
+    QVERIFY(!pad()->isVisible());
+    QCOMPARE(QApplication::focusWidget(), child<QWidget>("Button1"));
+    // Once made, the same pad comes back.
+    pressCtrlD();
+    QCOMPARE(window->findChildren<DrawingPad *>().size(), 1);
+    QVERIFY(pad()->isVisible());
+    // The find box takes the same corner: opening it puts the pad away.
+    QTest::keyClick(canvas(), Qt::Key_F, Qt::ControlModifier);
+    QVERIFY(child<QWidget>("FinderBox")->isVisible());
+    QVERIFY(!pad()->isVisible());
+}
+
+void TestDrawingPad::strokeFillsStripWithTheRecognizersGuesses()
+{
+    openPad();
+    draw(Across);
+    QCOMPARE(canvas()->strokeCount(), 1);
+    const QImage ink = canvas()->drawing();
+    // The stroke is black along its path, about ten pixels wide, and the paper white beyond it.
+    QCOMPARE(ink.pixelColor(160, 150), QColor(Qt::black));
+    QCOMPARE(ink.pixelColor(100, 153), QColor(Qt::black));
+    QCOMPARE(ink.pixelColor(100, 162), QColor(Qt::white));
+    QCOMPARE(ink.pixelColor(30, 150), QColor(Qt::white));
+    QCOMPARE(ink.pixelColor(160, 40), QColor(Qt::white)); // the guides are the pad's, not the drawing's
+
+    const QList<int> guesses = expectedEntries();
+    QCOMPARE(guesses.size(), 10);
+    QVERIFY(!guesses.contains(-1)); // the net names charted characters only
+    QCOMPARE(strip()->entries(), guesses);
+    for (int n = 0; n < 10; ++n)
+        QVERIFY(strip()->rect().contains(strip()->cellRect(n)));
+
+    draw(Down);
+    QCOMPARE(canvas()->strokeCount(), 2);
+    QCOMPARE(strip()->entries(), expectedEntries());
+}
+
+void TestDrawingPad::tabletPenDrawsAsTheMouseDoes()
+{
+    openPad();
+    draw(Down);
+    const QImage byMouse = canvas()->drawing();
+    const QList<int> mouseGuesses = strip()->entries();
+    canvas()->clear();
+
+    const QPointingDevice pen(u"pen"_s, 7, QInputDevice::DeviceType::Stylus,
+                              QPointingDevice::PointerType::Pen,
+                              QInputDevice::Capability::Position | QInputDevice::Capability::Pressure, 1, 2);
+    auto send = [&](QEvent::Type type, QPoint at, qreal pressure) {
+        const Qt::MouseButtons held = type == QEvent::TabletRelease ? Qt::NoButton : Qt::LeftButton;
+        QTabletEvent event(type, &pen, QPointF(at), QPointF(canvas()->mapToGlobal(at)), pressure, 0, 0, 0, 0,
+                           0, Qt::NoModifier, Qt::LeftButton, held);
+        QApplication::sendEvent(canvas(), &event);
+        QVERIFY(event.isAccepted());
+    };
+    // Pressure rises and falls along the stroke; the pad's line keeps one width.
+    send(QEvent::TabletPress, Down.front(), 0.1);
+    for (int i = 1; i < Down.size(); ++i)
+        send(QEvent::TabletMove, Down[i], i % 2 ? 1.0 : 0.2);
+    send(QEvent::TabletRelease, Down.back(), 0);
+    QCOMPARE(canvas()->strokeCount(), 1);
+    QCOMPARE(canvas()->drawing(), byMouse);
+    QCOMPARE(strip()->entries(), mouseGuesses);
+}
+
+void TestDrawingPad::undoTakesBackTheLastStroke()
+{
+    openPad();
+    QSignalSpy changes(canvas(), &DrawingPadCanvas::drawingChanged);
+    draw(Across);
+    const QImage oneStroke = canvas()->drawing();
+    const QList<int> oneStrokeGuesses = strip()->entries();
+    draw(Down);
+    QCOMPARE(strip()->entries(), expectedEntries());
+
+    QTest::keyClick(canvas(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(canvas()->strokeCount(), 1);
+    QCOMPARE(canvas()->drawing(), oneStroke);
+    QCOMPARE(strip()->entries(), oneStrokeGuesses);
+
+    QTest::mouseClick(child<QPushButton>("DrawingPadUndo"), Qt::LeftButton);
+    QVERIFY(canvas()->isEmpty());
+    QVERIFY(strip()->entries().isEmpty());
+    QCOMPARE(changes.size(), 4);
+
+    // Nothing left: nothing happens, and the pad still draws.
+    QTest::keyClick(canvas(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(changes.size(), 4);
+    QVERIFY(canvas()->isEmpty());
+    QVERIFY(pad()->isVisible());
+    draw(Across);
+    QCOMPARE(canvas()->drawing(), oneStroke);
+    QCOMPARE(strip()->entries(), oneStrokeGuesses);
+}
+
+void TestDrawingPad::clearEmptiesPadAndStrip()
+{
+    openPad();
+    draw(Across);
+    draw(Down);
+    QCOMPARE(strip()->entries().size(), 10);
+    QTest::mouseClick(child<QPushButton>("DrawingPadClear"), Qt::LeftButton);
+    QVERIFY(canvas()->isEmpty());
+    QCOMPARE(canvas()->strokeCount(), 0);
+    QVERIFY(strip()->entries().isEmpty());
+    QTest::keyClick(canvas(), Qt::Key_Return); // nothing to take
+    QVERIFY(pad()->isVisible());
+    QCOMPARE(list()->selectedItems().size(), 0);
+    // A closed pad keeps its drawing; only Clear takes it away.
+    draw(Down);
+    const QList<int> guesses = strip()->entries();
+    QTest::keyClick(canvas(), Qt::Key_Escape);
+    pressCtrlD();
+    QCOMPARE(canvas()->strokeCount(), 1);
+    QCOMPARE(strip()->entries(), guesses);
+}
+
+void TestDrawingPad::takingAGuessRevealsItAsTheFinderDoes_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<int>("guess");
+    QTest::newRow("click on the second") << u"click"_s << 1;
+    QTest::newRow("click on the last") << u"click"_s << 9;
+    QTest::newRow("Enter takes the first") << u"enter"_s << 0;
+    QTest::newRow("key 3 takes the third") << u"3"_s << 2;
+}
+
+void TestDrawingPad::takingAGuessRevealsItAsTheFinderDoes()
+{
+    QFETCH(QString, how);
+    QFETCH(int, guess);
+    openPad();
+    draw(Across);
+    draw(Down);
+    const QList<int> entries = strip()->entries();
+    QCOMPARE(entries, expectedEntries());
+    const int entry = entries[guess];
+    showAnotherChart(entry);
+
+    if (how == u"click")
+        QTest::mouseClick(strip(), Qt::LeftButton, {}, strip()->cellRect(guess).center());
+    else if (how == u"enter")
+        QTest::keyClick(canvas(), Qt::Key_Return);
+    else
+        QTest::keyClick(canvas(), Qt::Key_3);
+    QVERIFY(!pad()->isVisible()); // out of the way of the framed pair
+    const Shown byPad = shown();
+    QVERIFY(byPad.framed);
+
+    // The same character taken in the find box, from the same start.
+    showAnotherChart(entry);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F, Qt::ControlModifier);
+    QInputMethodEvent commit;
+    commit.setCommitString(index().at(entry).character);
+    QApplication::sendEvent(edit(), &commit);
+    auto *matches = child<QListWidget>("FinderMatches");
+    QVERIFY(matches->count() > 0);
+    QVERIFY(matches->item(0)->text().startsWith(index().at(entry).character));
+    QTest::keyClick(edit(), Qt::Key_Return);
+    const Shown byFinder = shown();
+
+    QCOMPARE(byPad.letter, byFinder.letter);
+    QCOMPARE(byPad.vertical, byFinder.vertical);
+    QCOMPARE(byPad.horizontal, byFinder.horizontal);
+    QCOMPARE(byPad.framed, byFinder.framed);
+    QCOMPARE(byPad.frame, byFinder.frame);
+    QCOMPARE(list()->currentRow(), index().at(entry).chart - 1);
+}
+
+void TestDrawingPad::pastedPictureIsRecognised_data()
+{
+    QTest::addColumn<int>("paper");
+    QTest::addColumn<bool>("asFile");
+    QTest::newRow("black on white") << int(Paper::White) << false;
+    QTest::newRow("light ink on a dark ground") << int(Paper::Dark) << false;
+    QTest::newRow("photo on beige paper") << int(Paper::Beige) << false;
+    QTest::newRow("a file copied in a file manager") << int(Paper::Beige) << true;
+}
+
+void TestDrawingPad::pastedPictureIsRecognised()
+{
+    QFETCH(int, paper);
+    QFETCH(bool, asFile);
+    const QString known = wellKnownCharacter();
+    const QString character = known.isEmpty() ? u"永"_s : known;
+    const QImage picture = glyphPicture(character, Paper(paper));
+    QTemporaryDir dir;
+    if (asFile) {
+        const QString path = dir.filePath(character + u".png"_s);
+        QVERIFY(picture.save(path));
+        auto *data = new QMimeData;
+        data->setUrls({QUrl::fromLocalFile(path)});
+        QGuiApplication::clipboard()->setMimeData(data);
+    } else {
+        QGuiApplication::clipboard()->setImage(picture);
+    }
+
+    openPad();
+    QTest::keyClick(canvas(), Qt::Key_V, Qt::ControlModifier);
+    QVERIFY2(pad()->note().isEmpty(), qPrintable(pad()->note()));
+    QVERIFY(canvas()->hasPicture());
+    const QList<int> pictureGuesses = strip()->entries();
+    QCOMPARE(pictureGuesses.size(), 10);
+    QCOMPARE(pictureGuesses, expectedEntries());
+    // The picture is laid on white paper in black, whatever the paper it came on, and fills the pad.
+    const QImage ink = canvas()->drawing();
+    QCOMPARE(ink.pixelColor(2, 2), QColor(Qt::white));
+    QCOMPARE(ink.pixelColor(317, 317), QColor(Qt::white));
+    int dark = 0;
+    QRect inked;
+    for (int y = 0; y < ink.height(); ++y) {
+        for (int x = 0; x < ink.width(); ++x) {
+            if (qGray(ink.pixel(x, y)) < 64) {
+                ++dark;
+                inked |= QRect(x, y, 1, 1);
+            }
+        }
+    }
+    QVERIFY(dark > 500);
+    QVERIFY2(qMax(inked.width(), inked.height()) > 240,
+             qPrintable(u"%1x%2"_s.arg(inked.width()).arg(inked.height())));
+
+    // Strokes add to it; undo takes them back first, then the picture.
+    draw(line({20, 305}, {300, 305}));
+    QVERIFY(canvas()->hasPicture());
+    QCOMPARE(canvas()->strokeCount(), 1);
+    QCOMPARE(strip()->entries(), expectedEntries());
+    QTest::keyClick(canvas(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(canvas()->drawing(), ink);
+    QCOMPARE(strip()->entries(), pictureGuesses);
+    QTest::mouseClick(child<QPushButton>("DrawingPadClear"), Qt::LeftButton);
+    QVERIFY(!canvas()->hasPicture());
+    QVERIFY(canvas()->isEmpty());
+    QVERIFY(strip()->entries().isEmpty());
+
+    if (known.isEmpty())
+        QSKIP("the embedded net names none of the test's characters from its own clean glyph");
+    QVERIFY2(pictureGuesses.contains(index().find(character)), qPrintable(character));
+}
+
+void TestDrawingPad::clipboardWithoutPictureSaysSo_data()
+{
+    QTest::addColumn<QString>("content");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("text only") << u"text"_s << u"剪贴板里没有图片"_s;
+    QTest::newRow("nothing") << u"nothing"_s << u"剪贴板里没有图片"_s;
+    QTest::newRow("a file that is no picture") << u"file"_s << u"不是可读的图片"_s;
+    QTest::newRow("a blank picture") << u"blank"_s << u"看不出字迹"_s;
+}
+
+void TestDrawingPad::clipboardWithoutPictureSaysSo()
+{
+    QFETCH(QString, content);
+    QFETCH(QString, said);
+    QTemporaryDir dir;
+    if (content == u"text") {
+        QGuiApplication::clipboard()->setText(u"永"_s);
+    } else if (content == u"file") {
+        QFile file(dir.filePath(u"notes.png"_s));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("not a picture at all");
+        file.close();
+        auto *data = new QMimeData;
+        data->setUrls({QUrl::fromLocalFile(file.fileName())});
+        QGuiApplication::clipboard()->setMimeData(data);
+    } else if (content == u"blank") {
+        QImage blank(200, 200, QImage::Format_RGB32);
+        blank.fill(Qt::white);
+        QGuiApplication::clipboard()->setImage(blank);
+    } else {
+        QGuiApplication::clipboard()->clear();
+    }
+
+    openPad();
+    draw(Across);
+    const QImage before = canvas()->drawing();
+    const QList<int> guesses = strip()->entries();
+    QTest::keyClick(canvas(), Qt::Key_V, Qt::ControlModifier);
+    QVERIFY2(pad()->note().contains(said), qPrintable(pad()->note()));
+    QVERIFY(pad()->findChild<QLabel *>(u"DrawingPadNote"_s)->isVisible());
+    QVERIFY(pad()->isVisible());
+    // The drawing and its guesses are as they were.
+    QCOMPARE(canvas()->drawing(), before);
+    QCOMPARE(strip()->entries(), guesses);
+    // The next stroke is recognised, and the note has had its say.
+    draw(Down);
+    QVERIFY(pad()->note().isEmpty());
+    QCOMPARE(strip()->entries(), expectedEntries());
+}
+
+QUILLORY_TEST_MAIN(TestDrawingPad)
+#include "tst_drawing_pad.moc"
