@@ -44,13 +44,46 @@ Grey greyLevels(const QImage &picture)
     return grey;
 }
 
+// Ink of a drawing, 1 - grey / 255, transparent parts as paper; the formats a pad or a file gives most
+// often are read without a converted copy.
+void inkLevels(const QImage &drawing, std::vector<float> &ink)
+{
+    const int width = drawing.width(), height = drawing.height();
+    ink.resize(size_t(width) * height);
+    const QImage::Format format = drawing.format();
+    const bool direct = format == QImage::Format_Grayscale8 || format == QImage::Format_RGB32 ||
+                        format == QImage::Format_ARGB32 || format == QImage::Format_ARGB32_Premultiplied;
+    const QImage argb = direct ? drawing : drawing.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < height; ++y) {
+        float *out = ink.data() + size_t(y) * width;
+        if (format == QImage::Format_Grayscale8) {
+            const uchar *line = argb.constScanLine(y);
+            for (int x = 0; x < width; ++x)
+                out[x] = 1.0f - line[x] / 255.0f;
+            continue;
+        }
+        const auto *line = reinterpret_cast<const QRgb *>(argb.constScanLine(y));
+        for (int x = 0; x < width; ++x) {
+            const int alpha = format == QImage::Format_RGB32 ? 255 : qAlpha(line[x]);
+            // Over white paper: premultiplied colour plus what the paper shows through.
+            const int grey = format == QImage::Format_ARGB32_Premultiplied
+                                 ? qGray(line[x]) + 255 - alpha
+                                 : (qGray(line[x]) * alpha + 255 * (255 - alpha) + 127) / 255;
+            out[x] = 1.0f - std::min(grey, 255) / 255.0f;
+        }
+    }
+}
+
 // Mean of each k x k window, zero outside, window i covering [i - k/2, i - k/2 + k): torch's avg_pool2d
 // with stride 1 and padding k/2, cut back to the picture's size.
-std::vector<float> boxMean(const std::vector<float> &ink, int width, int height, int k)
+void boxMean(const std::vector<float> &ink, int width, int height, int k, std::vector<float> &out)
 {
+    thread_local std::vector<float> rows;
+    thread_local std::vector<double> prefix;
     const int before = k / 2;
-    std::vector<float> rows(ink.size()), out(ink.size());
-    std::vector<double> prefix(size_t(std::max(width, height)) + 1);
+    rows.resize(ink.size());
+    out.resize(ink.size());
+    prefix.resize(size_t(std::max(width, height)) + 1);
     for (int y = 0; y < height; ++y) {
         const float *line = ink.data() + size_t(y) * width;
         for (int x = 0; x < width; ++x)
@@ -67,20 +100,34 @@ std::vector<float> boxMean(const std::vector<float> &ink, int width, int height,
             out[size_t(y) * width + x] =
                 float(prefix[std::min(height, y - before + k)] - prefix[std::max(0, y - before)]) / area;
     }
-    return out;
 }
 
-// Bilinear, zero outside, pixel centres at +0.5: grid_sample with align_corners=False.
-float sample(const std::vector<float> &ink, int width, int height, double x, double y)
+// Where output pixel i samples along one axis: bilinear, zero outside, pixel centres at +0.5
+// (grid_sample with align_corners=False). Each tap is an index, -1 outside, and its weight.
+struct Taps {
+    int first = -1, second = -1;
+    float firstWeight = 0, secondWeight = 0;
+};
+
+std::vector<Taps> axisTaps(int count, double centre, double half, int length)
 {
-    const double fx = std::floor(x), fy = std::floor(y);
-    const int x0 = int(fx), y0 = int(fy);
-    const double wx = x - fx, wy = y - fy;
-    auto at = [&](int px, int py) -> double {
-        return px < 0 || py < 0 || px >= width || py >= height ? 0.0 : ink[size_t(py) * width + px];
-    };
-    return float((at(x0, y0) * (1 - wx) + at(x0 + 1, y0) * wx) * (1 - wy) +
-                 (at(x0, y0 + 1) * (1 - wx) + at(x0 + 1, y0 + 1) * wx) * wy);
+    std::vector<Taps> taps(count);
+    for (int i = 0; i < count; ++i) {
+        const double at = centre + half * ((2.0 * i + 1) / count - 1) - 0.5;
+        const double floor = std::floor(at);
+        const int a = int(floor);
+        const double w = at - floor;
+        Taps &t = taps[i];
+        if (a >= 0 && a < length) {
+            t.first = a;
+            t.firstWeight = float(1 - w);
+        }
+        if (a + 1 >= 0 && a + 1 < length) {
+            t.second = a + 1;
+            t.secondWeight = float(w);
+        }
+    }
+    return taps;
 }
 
 } // namespace
@@ -89,21 +136,26 @@ std::vector<float> netInput(const QImage &drawing, int side)
 {
     if (drawing.isNull() || side < 1)
         return {};
-    const Grey grey = greyLevels(drawing);
-    const int width = grey.width, height = grey.height;
-    std::vector<float> ink(grey.levels.size());
+    thread_local std::vector<float> ink, pooled;
+    inkLevels(drawing, ink);
+    const int width = drawing.width(), height = drawing.height();
     int x0 = width, y0 = height, x1 = -1, y1 = -1;
     for (int y = 0; y < height; ++y) {
+        const float *line = ink.data() + size_t(y) * width;
+        int first = -1, last = -1;
         for (int x = 0; x < width; ++x) {
-            const float v = 1.0f - grey.levels[size_t(y) * width + x] / 255.0f;
-            ink[size_t(y) * width + x] = v;
-            if (v > inkThreshold) {
-                x0 = std::min(x0, x);
-                x1 = std::max(x1, x);
-                y0 = std::min(y0, y);
-                y1 = std::max(y1, y);
+            if (line[x] > inkThreshold) {
+                if (first < 0)
+                    first = x;
+                last = x;
             }
         }
+        if (first < 0)
+            continue;
+        x0 = std::min(x0, first);
+        x1 = std::max(x1, last);
+        y0 = std::min(y0, y);
+        y1 = y;
     }
     if (x1 < 0)
         return {};
@@ -113,18 +165,28 @@ std::vector<float> netInput(const QImage &drawing, int side)
     const int work = 2 * side;
     const double fit = work * fitShare;
     const int box = std::max(x1 - x0, y1 - y0);
-    const double cx = (x0 + x1) / 2.0, cy = (y0 + y1) / 2.0;
     const double half = (work / 2.0) * box / fit;
     // Shrinking a large drawing: averaged first so that thin lines survive the sampling.
     const int pool = std::max(1, int(std::floor(box / fit)));
-    const std::vector<float> source = pool >= 2 ? boxMean(ink, width, height, pool) : std::move(ink);
+    if (pool >= 2)
+        boxMean(ink, width, height, pool, pooled);
+    const std::vector<float> &source = pool >= 2 ? pooled : ink;
 
+    const std::vector<Taps> columns = axisTaps(work, (x0 + x1) / 2.0, half, width);
+    const std::vector<Taps> rows = axisTaps(work, (y0 + y1) / 2.0, half, height);
+    auto rowSample = [&](int y, const Taps &c) {
+        const float *line = source.data() + size_t(y) * width;
+        return (c.first >= 0 ? line[c.first] * c.firstWeight : 0.0f) +
+               (c.second >= 0 ? line[c.second] * c.secondWeight : 0.0f);
+    };
     std::vector<float> worked(size_t(work) * work);
     for (int v = 0; v < work; ++v) {
-        const double sy = cy + half * ((2.0 * v + 1) / work - 1) - 0.5;
+        const Taps &r = rows[v];
+        float *out = worked.data() + size_t(v) * work;
         for (int u = 0; u < work; ++u) {
-            const double sx = cx + half * ((2.0 * u + 1) / work - 1) - 0.5;
-            worked[size_t(v) * work + u] = sample(source, width, height, sx, sy);
+            const Taps &c = columns[u];
+            out[u] = (r.first >= 0 ? rowSample(r.first, c) * r.firstWeight : 0.0f) +
+                     (r.second >= 0 ? rowSample(r.second, c) * r.secondWeight : 0.0f);
         }
     }
     std::vector<float> input(size_t(side) * side);
