@@ -31,8 +31,9 @@ bool isOneCharacter(const QString &text)
 
 } // namespace
 
-CharacterIndex::CharacterIndex(const QByteArray &indexTable, const QByteArray &readingsTable)
+CharacterIndex::CharacterIndex(const QByteArray &indexTable, const QByteArray &readingsTable, Set set)
 {
+    const int lastKind = set == Set::Default ? 2 : 3;
     const QString indexName = QStringLiteral("index.tsv");
     const QList<QStringList> indexRows = rows(indexTable, indexName, 13);
     for (qsizetype i = 0; i < indexRows.size(); ++i) {
@@ -49,7 +50,7 @@ CharacterIndex::CharacterIndex(const QByteArray &indexTable, const QByteArray &r
         }
         const int previousChart = m_entries.empty() ? 1 : m_entries.back().chart;
         if (!isOneCharacter(f[0]) || n[0] < previousChart || n[0] > 22 || m_byCharacter.contains(f[0]) ||
-            n[9] < 0 || n[9] > 2 || (!f[12].isEmpty() && !isOneCharacter(f[12])) ||
+            n[9] < 0 || n[9] > lastKind || (!f[12].isEmpty() && !isOneCharacter(f[12])) ||
             (n[9] == 2 && f[12].isEmpty()))
             throw AppError(
                 QStringLiteral("%1, row %2: bad entry for \"%3\"").arg(indexName).arg(i + 1).arg(f[0]));
@@ -61,6 +62,7 @@ CharacterIndex::CharacterIndex(const QByteArray &indexTable, const QByteArray &r
         e.cursive = QRect(n[5], n[6], n[7], n[8]);
         e.fallback = n[9] == 1;
         e.substitute = n[9] == 2;
+        e.borrowed = n[9] == 3;
         e.cursiveForm = f[12];
         m_byCharacter.insert(e.character, int(m_entries.size()));
         m_entries.push_back(std::move(e));

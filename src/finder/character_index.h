@@ -24,6 +24,9 @@ struct CharacterEntry {
     // The chart shows the font's glyph of cursiveForm, the form the main sense needs, not the glyph the
     // font has for the character itself.
     bool substitute = false;
+    // Only in a set other than the default: this set's hand lacks the character, so its cell shows the
+    // default hand's cursive form in grey (the cursive box bounds that grey form).
+    bool borrowed = false;
     QString
         cursiveForm; // the form the cursive glyph shows (a traditional one, or the character); may be empty
 
@@ -33,8 +36,12 @@ struct CharacterEntry {
 // The charted characters in chart order, from the index and readings tables made with the charts.
 class CharacterIndex {
 public:
+    // Which chart set the index is of: only a set other than the default may borrow the default hand's
+    // form for a cell (kind 3).
+    enum class Set { Default, Other };
+
     // Throws AppError naming the table and line when either text is malformed or they disagree.
-    CharacterIndex(const QByteArray &indexTable, const QByteArray &readingsTable);
+    CharacterIndex(const QByteArray &indexTable, const QByteArray &readingsTable, Set set = Set::Default);
 
     const std::vector<CharacterEntry> &entries() const { return m_entries; }
     const CharacterEntry &at(int entry) const { return m_entries[size_t(entry)]; }

@@ -5,6 +5,7 @@
 #include "finder/character_index.h"
 #include "finder/cursive_glyph.h"
 #include "finder/finder_data.h"
+#include "finder/pair_tooltip.h"
 #include "hands/hands.h"
 #include "sheets/sheet_dialog.h"
 #include "viewer/chart_catalogue.h"
@@ -149,7 +150,7 @@ QAction *keyAction(QWidget *owner, const QList<QKeySequence> &keys)
 
 EnlargedView::EnlargedView(QWidget *owner)
     : QWidget(owner, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
-      m_picked(chartHandKey()), m_glyph(new GlyphView(this)),
+      m_chartSet(defaultChartSet()), m_picked(defaultChartSet()), m_glyph(new GlyphView(this)),
       m_handName(label(QStringLiteral("EnlargedHandName"), 14, this)), m_thumbGroup(new QButtonGroup(this)),
       m_missing(label(QStringLiteral("EnlargedMissing"), 13, this)),
       m_print(label(QStringLiteral("EnlargedPrint"), 96, this, QStringLiteral("宋体"))),
@@ -281,15 +282,19 @@ void EnlargedView::showEntry(int entry)
     QStringList note;
     if (hasForm && !e.traditional.isEmpty())
         note << tr("繁体：%1").arg(e.traditional.join(u' '));
-    // The rest speaks of the chart's own hand, as the chart cell shows it.
-    const bool chartPicked = m_picked == chartHandKey();
-    if (chartPicked && hasForm && !e.cursiveForm.isEmpty() && e.cursiveForm != e.character)
-        note << (e.substitute ? tr("草书取“%1”字的写法") : tr("草书写作“%1”")).arg(e.cursiveForm);
-    else if (chartPicked && !hasForm && e.fallback && !e.cursiveForm.isEmpty())
-        note
-            << tr("草书字库中的“%1”写作“%2”，不宜用；图表里以灰色楷体代替。").arg(e.character, e.cursiveForm);
+    // The rest speaks of the hand of the charts on screen, as their cell shows it.
+    const CharacterIndex *shownIndex = finderIndex(m_chartSet);
+    const bool chartPicked = m_picked == m_chartSet && shownIndex;
+    const CharacterEntry &cell = shownIndex ? shownIndex->at(entry) : e;
+    if (chartPicked && !hasForm && cell.borrowed)
+        note << borrowedFormNote(m_chartSet);
+    else if (chartPicked && hasForm && !cell.cursiveForm.isEmpty() && cell.cursiveForm != cell.character)
+        note << (cell.substitute ? tr("草书取“%1”字的写法") : tr("草书写作“%1”")).arg(cell.cursiveForm);
+    else if (chartPicked && !hasForm && cell.fallback && !cell.cursiveForm.isEmpty())
+        note << tr("草书字库中的“%1”写作“%2”，不宜用；图表里以灰色楷体代替。")
+                    .arg(cell.character, cell.cursiveForm);
     else if (chartPicked && !hasForm)
-        note << tr("草书字库中没有“%1”的字形；图表里以灰色楷体代替。").arg(e.character);
+        note << tr("草书字库中没有“%1”的字形；图表里以灰色楷体代替。").arg(cell.character);
     m_note->setText(note.join(u'\n'));
     m_copy->setEnabled(hasForm);
     m_save->setEnabled(hasForm);
@@ -301,10 +306,18 @@ void EnlargedView::showEntry(int entry)
 
 QString EnlargedView::pickedName() const
 {
-    for (const CursiveHand &hand : cursiveHands())
-        if (hand.key == m_picked)
-            return hand.name;
-    return {};
+    return handName(m_picked);
+}
+
+void EnlargedView::setChartSet(const QString &set)
+{
+    if (set == m_chartSet)
+        return;
+    if (m_picked == m_chartSet)
+        m_picked = set;
+    m_chartSet = set;
+    if (m_entry >= 0)
+        showEntry(m_entry);
 }
 
 void EnlargedView::pickHand(const QString &key)

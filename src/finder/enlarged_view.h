@@ -12,13 +12,19 @@ class HandThumb;
 // A window of its own that shows one charted character large: the cursive form drawn from the font, the
 // print form and the readings, and below them the character in every hand that has it, the classical
 // hand first. A click picks the hand shown large (the charts' own at first), whose form is copied or
-// saved as a PNG image. The arrow keys step through the chart.
+// saved as a PNG image. The arrow keys step through the chart. It speaks of the chart set on screen: its
+// hand is picked at first, and the notes under the character tell what that set's chart cell shows.
 class EnlargedView : public QWidget {
     Q_OBJECT
 public:
     explicit EnlargedView(QWidget *owner);
 
     void showEntry(int entry);
+
+    // The key of the chart set on screen (viewer/chart_catalogue.h). A view still showing the previous
+    // set's hand moves on to this one's; a hand the user picked stays.
+    void setChartSet(const QString &set);
+    QString chartSet() const { return m_chartSet; }
     int entry() const { return m_entry; }
 
     // The key of the hand shown large; picking one the character lacks shows that it lacks it.
@@ -38,6 +44,7 @@ private:
     QString pickedName() const;
 
     int m_entry = -1;
+    QString m_chartSet;
     QString m_picked;
     GlyphView *m_glyph;
     QLabel *m_handName;

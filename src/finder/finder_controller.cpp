@@ -7,6 +7,7 @@
 #include "finder/pair_frame.h"
 #include "finder/pair_tooltip.h"
 #include "sheets/sheet_dialog.h"
+#include "viewer/chart_catalogue.h"
 #include "viewer/chart_view.h"
 #include "viewer/chart_widget.h"
 
@@ -23,7 +24,8 @@
 FinderController::FinderController(const Controls &controls)
     : QObject(controls.window), m_controls(controls), m_findBox(new FindBox(controls.view)),
       m_frame(new PairFrame(controls.image->parentWidget())),
-      m_findAction(new QAction(tr("查找汉字…"), controls.window)), m_viewport(controls.view->viewport())
+      m_findAction(new QAction(tr("查找汉字…"), controls.window)), m_viewport(controls.view->viewport()),
+      m_shownSet(defaultChartSet())
 {
     setObjectName(QStringLiteral("FinderController"));
     m_findAction->setObjectName(QStringLiteral("FinderAction"));
@@ -48,6 +50,25 @@ void FinderController::setShownChart(int chart)
         m_frame->hide();
 }
 
+void FinderController::setShownChartSet(const QString &set)
+{
+    m_shownSet = set;
+    if (!m_revealing)
+        m_frame->hide();
+    if (m_enlarged)
+        m_enlarged->setChartSet(set);
+}
+
+void FinderController::setChartSetMenu(QMenu *menu)
+{
+    m_chartSetMenu = menu;
+}
+
+const CharacterIndex *FinderController::shownIndex() const
+{
+    return finderIndex(m_shownSet);
+}
+
 void FinderController::openFinder()
 {
     m_controls.pages->setCurrentWidget(m_controls.chartPage);
@@ -59,15 +80,20 @@ bool FinderController::reveal(int entry)
     const CharacterIndex *index = finderIndex();
     if (!index || entry < 0 || entry >= index->size())
         return false;
-    const CharacterEntry &e = index->at(entry);
+    const int chart = index->at(entry).chart;
     m_controls.pages->setCurrentWidget(m_controls.chartPage);
     m_revealing = true;
-    m_controls.selectLetter(e.chart);
+    m_controls.selectLetter(chart);
     m_revealing = false;
-    if (m_shownChart != e.chart)
+    if (m_shownChart != chart)
         return false;
+    // Every set numbers the same characters alike and puts them on the same charts, but the cursive boxes
+    // are the set's own. Without its index the letter shows and nothing is framed.
+    const CharacterIndex *shown = shownIndex();
+    if (!shown)
+        return true;
 
-    const QRect pair = e.pair().translated(m_controls.image->pos());
+    const QRect pair = shown->at(entry).pair().translated(m_controls.image->pos());
     ChartView *view = m_controls.view;
     view->verticalScrollBar()->setValue(pair.center().y() - view->viewport()->height() / 2);
     view->horizontalScrollBar()->setValue(pair.center().x() - view->viewport()->width() / 2);
@@ -79,6 +105,7 @@ EnlargedView *FinderController::enlarge(int entry)
 {
     if (!m_enlarged)
         m_enlarged = new EnlargedView(m_controls.window);
+    m_enlarged->setChartSet(m_shownSet);
     m_enlarged->showEntry(entry);
     m_enlarged->show();
     m_enlarged->raise();
@@ -88,7 +115,7 @@ EnlargedView *FinderController::enlarge(int entry)
 
 int FinderController::entryAtGlobal(const QPoint &globalPos) const
 {
-    const CharacterIndex *index = finderIndex();
+    const CharacterIndex *index = shownIndex();
     if (!index)
         return -1;
     return index->entryAt(m_shownChart, m_controls.image->mapFromGlobal(globalPos));
@@ -101,7 +128,7 @@ void FinderController::showContextMenu(const QPoint &globalPos)
     menu->setAttribute(Qt::WA_DeleteOnClose);
     const int entry = entryAtGlobal(globalPos);
     if (entry >= 0) {
-        const QString character = finderIndex()->at(entry).character;
+        const QString character = shownIndex()->at(entry).character;
         QAction *enlargeIt = menu->addAction(tr("放大查看“%1”").arg(character));
         connect(enlargeIt, &QAction::triggered, this, [this, entry] { enlarge(entry); });
     }
@@ -110,6 +137,10 @@ void FinderController::showContextMenu(const QPoint &globalPos)
     connect(sheets, &QAction::triggered, this,
             [this, entry] { openSheetDialog(m_controls.window, entry, m_shownChart); });
     menu->addAction(m_findAction);
+    if (m_chartSetMenu) {
+        menu->addSeparator();
+        menu->addMenu(m_chartSetMenu);
+    }
     menu->popup(globalPos);
 }
 
@@ -131,8 +162,8 @@ bool FinderController::eventFilter(QObject *watched, QEvent *event)
         const int entry = entryAtGlobal(help->globalPos());
         if (entry < 0)
             return false;
-        const CharacterEntry &e = finderIndex()->at(entry);
-        QToolTip::showText(help->globalPos(), pairToolTip(e), m_controls.image, e.pair());
+        const CharacterEntry &e = shownIndex()->at(entry);
+        QToolTip::showText(help->globalPos(), pairToolTip(e, m_shownSet), m_controls.image, e.pair());
         return true;
     }
     // Compared with the pointer kept at the start: while the window is destroyed the viewport still sends

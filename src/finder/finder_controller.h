@@ -2,8 +2,10 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QString>
 #include <functional>
 
+class CharacterIndex;
 class ChartView;
 class ChartWidget;
 class EnlargedView;
@@ -11,6 +13,7 @@ class FindBox;
 class PairFrame;
 class QAction;
 class QMainWindow;
+class QMenu;
 class QTabWidget;
 class QWidget;
 
@@ -37,11 +40,20 @@ public:
 
     // The chart on screen, 1 to 22, or 0 before any.
     int shownChart() const { return m_shownChart; }
+    // The key of the chart set on screen (viewer/chart_catalogue.h).
+    QString shownChartSet() const { return m_shownSet; }
     QAction *findAction() const { return m_findAction; }
+
+    // A submenu the chart's context menu offers after its own entries (the window's choice of chart set);
+    // owned by the caller.
+    void setChartSetMenu(QMenu *menu);
 
 public slots:
     // Follows the window: a chart was put on screen. A frame left from an earlier find goes.
     void setShownChart(int chart);
+    // Follows the window: the chart on screen is now drawn from this set. Pairs are framed, named and
+    // enlarged by its index from now on; a frame left from an earlier find goes, since the boxes differ.
+    void setShownChartSet(const QString &set);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -49,6 +61,8 @@ protected:
 private:
     void showContextMenu(const QPoint &globalPos);
     int entryAtGlobal(const QPoint &globalPos) const;
+    // The index of the set on screen; null when the program carries none for it.
+    const CharacterIndex *shownIndex() const;
 
     Controls m_controls;
     FindBox *m_findBox;
@@ -56,6 +70,8 @@ private:
     QAction *m_findAction;
     QWidget *m_viewport;
     QPointer<EnlargedView> m_enlarged;
+    QPointer<QMenu> m_chartSetMenu;
+    QString m_shownSet;
     int m_shownChart = 0;
     bool m_revealing = false;
 };

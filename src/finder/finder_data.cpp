@@ -3,11 +3,14 @@
 #include "app/app_error.h"
 #include "finder/character_index.h"
 #include "finder/character_matcher.h"
+#include "viewer/chart_catalogue.h"
 
 #include <QCoreApplication>
 #include <QFile>
 
+#include <map>
 #include <memory>
+#include <mutex>
 
 namespace {
 
@@ -25,26 +28,48 @@ struct FinderData {
     QString error;
 };
 
+// Every set's index pairs its own table with the default set's readings table.
+FinderData readIndex(const QString &indexPath, CharacterIndex::Set set)
+{
+    FinderData d;
+    const QByteArray index = resource(indexPath);
+    const QByteArray readings = resource(QStringLiteral(":/finder/charts/readings.tsv"));
+    if (index.isEmpty() || readings.isEmpty()) {
+        d.error = QCoreApplication::translate("Finder", "本程序未带查字数据");
+        return d;
+    }
+    try {
+        d.index = std::make_unique<CharacterIndex>(index, readings, set);
+        // Finding goes by characters and readings, which every set shares: one matcher serves them all.
+        if (set == CharacterIndex::Set::Default)
+            d.matcher = std::make_unique<CharacterMatcher>(*d.index);
+    } catch (const AppError &e) {
+        d.index.reset();
+        d.error = QCoreApplication::translate("Finder", "查字数据损坏：%1").arg(e.message());
+    }
+    return d;
+}
+
 const FinderData &data()
 {
-    static const FinderData loaded = [] {
-        FinderData d;
-        const QByteArray index = resource(QStringLiteral(":/finder/charts/index.tsv"));
-        const QByteArray readings = resource(QStringLiteral(":/finder/charts/readings.tsv"));
-        if (index.isEmpty() || readings.isEmpty()) {
-            d.error = QCoreApplication::translate("Finder", "本程序未带查字数据");
-            return d;
-        }
-        try {
-            d.index = std::make_unique<CharacterIndex>(index, readings);
-            d.matcher = std::make_unique<CharacterMatcher>(*d.index);
-        } catch (const AppError &e) {
-            d.index.reset();
-            d.error = QCoreApplication::translate("Finder", "查字数据损坏：%1").arg(e.message());
-        }
-        return d;
-    }();
+    static const FinderData loaded =
+        readIndex(QStringLiteral(":/finder/charts/index.tsv"), CharacterIndex::Set::Default);
     return loaded;
+}
+
+const FinderData &setData(const QString &set)
+{
+    // Sets are few and their indexes are kept for the run, so references stay valid.
+    static std::mutex guard;
+    static std::map<QString, FinderData> loaded;
+    const std::lock_guard lock(guard);
+    auto it = loaded.find(set);
+    if (it == loaded.end())
+        it = loaded
+                 .emplace(set, readIndex(QStringLiteral(":/finder/%1/index.tsv").arg(set),
+                                         CharacterIndex::Set::Other))
+                 .first;
+    return it->second;
 }
 
 } // namespace
@@ -54,6 +79,16 @@ const CharacterIndex *finderIndex(QString *error)
     if (error)
         *error = data().error;
     return data().index.get();
+}
+
+const CharacterIndex *finderIndex(const QString &set, QString *error)
+{
+    if (set == defaultChartSet())
+        return finderIndex(error);
+    const FinderData &d = setData(set);
+    if (error)
+        *error = d.error;
+    return d.index.get();
 }
 
 const CharacterMatcher *finderMatcher(QString *error)

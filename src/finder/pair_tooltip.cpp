@@ -1,8 +1,12 @@
 #include "pair_tooltip.h"
 
 #include "finder/character_index.h"
+#include "hands/hands.h"
+#include "viewer/chart_catalogue.h"
 
-QString pairToolTip(const CharacterEntry &entry)
+#include <QCoreApplication>
+
+QString pairToolTip(const CharacterEntry &entry, const QString &set)
 {
     // The character large enough to read its strokes, the rest in the tooltip's own size.
     QString html =
@@ -11,5 +15,13 @@ QString pairToolTip(const CharacterEntry &entry)
     if (!entry.traditional.isEmpty())
         html += QStringLiteral("<p style='margin:0'>繁体：%1</p>")
                     .arg(entry.traditional.join(u'、').toHtmlEscaped());
+    if (entry.borrowed)
+        html += QStringLiteral("<p style='margin:0'>%1</p>").arg(borrowedFormNote(set).toHtmlEscaped());
     return html;
+}
+
+QString borrowedFormNote(const QString &set)
+{
+    return QCoreApplication::translate("Finder", "%1无此字，灰色的是%2的写法")
+        .arg(handName(set), handName(defaultChartSet()));
 }

@@ -84,6 +84,14 @@ QString chartHandKey()
     return QStringLiteral("liu-jian-mao-cao");
 }
 
+QString handName(const QString &key)
+{
+    for (const CursiveHand &hand : cursiveHands())
+        if (hand.key == key)
+            return hand.name;
+    return key;
+}
+
 QString handDrawnForm(const QString &key, const QString &character)
 {
     return table().value(key).value(character);

@@ -20,6 +20,9 @@ const QList<CursiveHand> &cursiveHands();
 // The hand the charts are drawn in.
 QString chartHandKey();
 
+// The hand's name as the user reads it; the key itself for a hand the program does not know.
+QString handName(const QString &key);
+
 // The code point the hand draws for a charted character (itself or a traditional form); empty when the
 // hand lacks it or the program carries no table.
 QString handDrawnForm(const QString &key, const QString &character);

@@ -2,6 +2,7 @@
 
 #include <QtGlobal>
 
+#include <atomic>
 #include <cstdlib>
 #include <mutex>
 #include <utility>
@@ -60,6 +61,9 @@ unsigned char *fromHeap(size_t bytes)
 // Smaller images come from the heap: a mapping each would waste more than it saves.
 constexpr size_t mapThreshold = size_t(256) << 10;
 
+std::atomic<size_t> mappedCount{0};
+std::atomic<size_t> mappedPeak{0};
+
 struct Pool {
     std::mutex mutex;
     unsigned char *kept = nullptr; // base of the one block held for reuse
@@ -92,13 +96,18 @@ unsigned char *mapBlock(size_t bytes)
         return nullptr;
     auto *block = static_cast<unsigned char *>(base);
     mappedSizeOf(block) = mapped;
+    const size_t now = ++mappedCount;
+    for (size_t peak = mappedPeak.load(); now > peak && !mappedPeak.compare_exchange_weak(peak, now);) {
+    }
     return block;
 }
 
 void unmapBlock(unsigned char *base)
 {
-    if (base)
+    if (base) {
         munmap(base, mappedSizeOf(base));
+        --mappedCount;
+    }
 }
 
 size_t capacityOf(unsigned char *base)
@@ -179,3 +188,28 @@ size_t keptBytes()
 }
 
 } // namespace PixelBuffers
+
+size_t PixelBuffers::mappedBlocks()
+{
+#if defined(Q_OS_UNIX)
+    return mappedCount.load();
+#else
+    return 0;
+#endif
+}
+
+size_t PixelBuffers::peakMappedBlocks()
+{
+#if defined(Q_OS_UNIX)
+    return mappedPeak.load();
+#else
+    return 0;
+#endif
+}
+
+void PixelBuffers::resetPeak()
+{
+#if defined(Q_OS_UNIX)
+    mappedPeak.store(mappedCount.load());
+#endif
+}

@@ -19,4 +19,10 @@ void trim();
 // Bytes held for reuse.
 size_t keptBytes();
 
+// Large blocks mapped now (held by images or kept for reuse), and the most that were mapped at once since
+// resetPeak(): each is a decoded chart or the room for one, so this is how the two-chart bound is checked.
+size_t mappedBlocks();
+size_t peakMappedBlocks();
+void resetPeak();
+
 } // namespace PixelBuffers

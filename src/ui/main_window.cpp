@@ -5,6 +5,7 @@
 #include "app/version.h"
 #include "finder/finder.h"
 #include "finder/finder_controller.h"
+#include "hands/hands.h"
 #include "links/url_opener.h"
 #include "links/web_links.h"
 #include "style/style_registry.h"
@@ -14,8 +15,11 @@
 #include "viewer/chart_catalogue.h"
 #include "viewer/wheel_forwarder.h"
 
+#include <QActionGroup>
 #include <QLabel>
+#include <QMenu>
 #include <QScreen>
+#include <QScrollBar>
 
 namespace {
 QFont pixelFont(const QString &family, int pixelSize)
@@ -26,7 +30,8 @@ QFont pixelFont(const QString &family, int pixelSize)
 }
 } // namespace
 
-MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), ui(std::make_unique<Ui::MainWindow>())
+MainWindow::MainWindow(QWidget *parent)
+    : QMainWindow(parent), ui(std::make_unique<Ui::MainWindow>()), m_chartSet(defaultChartSet())
 {
     ui->setupUi(this);
     setObjectName(QStringLiteral("Form1"));
@@ -45,6 +50,7 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), ui(std::make_uniq
     ui->Label2->adjustSize();
     ui->Label3->adjustSize();
     ui->ScrollBox1->setBackgroundRole(QPalette::Light);
+    createChartSetMenu();
 
     // The About line keeps its width and grows downward when the host name makes it wrap, breaking only
     // between its parts, never inside the motto.
@@ -66,7 +72,10 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), ui(std::make_uniq
 
     if (FinderController *finder = attachFinder(this, [this](int chart) { selectLetter(chart); })) {
         finder->setShownChart(m_shownChart);
+        finder->setShownChartSet(m_chartSet);
+        finder->setChartSetMenu(m_chartSetMenu);
         connect(this, &MainWindow::chartShown, finder, &FinderController::setShownChart);
+        connect(this, &MainWindow::chartSetShown, finder, &FinderController::setShownChartSet);
     }
 }
 
@@ -159,7 +168,68 @@ void MainWindow::selectLetter(int chart)
 void MainWindow::showChart(int chart)
 {
     // Decoding completes before the widget lets go of the chart it shows, so a failure leaves it intact.
-    ui->Image1->setImage(loadChart(chart));
+    ui->Image1->setImage(loadChart(m_chartSet, chart));
     m_shownChart = chart;
     emit chartShown(chart);
+}
+
+void MainWindow::createChartSetMenu()
+{
+    m_chartSetMenu = new QMenu(tr("草书字体"), this);
+    m_chartSetMenu->setObjectName(QStringLiteral("ChartSetMenu"));
+    m_chartSetActions = new QActionGroup(this);
+    m_chartSetActions->setExclusive(true);
+    for (const QString &set : chartSets()) {
+        QAction *action = m_chartSetMenu->addAction(handName(set));
+        action->setObjectName(QStringLiteral("ChartSet-%1").arg(set));
+        action->setData(set);
+        action->setCheckable(true);
+        action->setShortcutContext(Qt::WindowShortcut);
+        m_chartSetActions->addAction(action);
+        // Added to the window as well, so that the shortcut works without the menu open.
+        addAction(action);
+        connect(action, &QAction::triggered, this, [this, set] { showChartSet(set); });
+    }
+    showChartSetState();
+}
+
+void MainWindow::showChartSet(const QString &set)
+{
+    runHandler([this, &set] { switchChartSet(set); });
+    // A failed switch leaves the old set checked, however the entry was triggered.
+    showChartSetState();
+}
+
+void MainWindow::switchChartSet(const QString &set)
+{
+    if (set == m_chartSet || !chartSets().contains(set))
+        return;
+    if (m_shownChart > 0) {
+        // Sets share sizes and cells, so the same place on the chart shows the same pairs.
+        QScrollBar *vertical = ui->ScrollBox1->verticalScrollBar();
+        QScrollBar *horizontal = ui->ScrollBox1->horizontalScrollBar();
+        const QPoint offset(horizontal->value(), vertical->value());
+        ui->Image1->setImage(loadChart(set, m_shownChart));
+        horizontal->setValue(offset.x());
+        vertical->setValue(offset.y());
+    }
+    m_chartSet = set;
+    showChartSetState();
+    ui->PageControl1->setCurrentWidget(ui->TabSheet1);
+    emit chartSetShown(set);
+}
+
+void MainWindow::showChartSetState()
+{
+    ui->ChartHandCaption->setText(tr("草书：%1").arg(handName(m_chartSet)));
+    // Ctrl+H always leads to the next set, so it sits on that set's entry and the menu shows where it goes.
+    const QStringList sets = chartSets();
+    const QString next = sets.value((sets.indexOf(m_chartSet) + 1) % sets.size());
+    const QList<QAction *> actions = m_chartSetActions->actions();
+    for (QAction *action : actions) {
+        const QString set = action->data().toString();
+        action->setChecked(set == m_chartSet);
+        action->setShortcut(set == next && next != m_chartSet ? QKeySequence(Qt::CTRL | Qt::Key_H)
+                                                              : QKeySequence());
+    }
 }

@@ -6,8 +6,8 @@
 #include <QResource>
 
 namespace {
-const QString ResourceDir = QStringLiteral(":/RCDATA/");
-}
+const QString DefaultResourceDir = QStringLiteral(":/RCDATA/");
+} // namespace
 
 QStringList chartLetters()
 {
@@ -19,6 +19,16 @@ QStringList chartLetters()
     return letters;
 }
 
+QString defaultChartSet()
+{
+    return QStringLiteral("liu-jian-mao-cao");
+}
+
+QStringList chartSets()
+{
+    return {defaultChartSet(), QStringLiteral("kouzan-sousyo")};
+}
+
 QString chartResourceName(int chart)
 {
     return QStringLiteral("PngImage_") + QString::number(chart);
@@ -26,10 +36,19 @@ QString chartResourceName(int chart)
 
 QByteArray chartResourceBytes(const QString &name)
 {
-    // Resource names are stored in upper case, so an upper-cased look-up matches without regard to case.
-    const QResource resource(ResourceDir + name.toUpper());
+    return chartResourceBytes(defaultChartSet(), name);
+}
+
+QByteArray chartResourceBytes(const QString &set, const QString &name)
+{
+    const bool isDefault = set == defaultChartSet();
+    // Resource names are stored in upper case, so an upper-cased look-up matches without regard to case;
+    // the set's folder keeps the key's own spelling.
+    const QString dir = isDefault ? DefaultResourceDir : QStringLiteral(":/charts/%1/").arg(set);
+    const QResource resource(dir + name.toUpper());
     if (!resource.isValid() || resource.data() == nullptr)
-        throw AppError(QStringLiteral("Resource %1 not found").arg(name));
+        throw AppError(QStringLiteral("Resource %1 not found")
+                           .arg(isDefault ? name : QStringLiteral("%1/%2").arg(set, name)));
     if (resource.compressionAlgorithm() != QResource::NoCompression)
         return resource.uncompressedData();
     // Embedded data lives as long as the program: no copy needed.
@@ -38,7 +57,12 @@ QByteArray chartResourceBytes(const QString &name)
 
 QImage loadChart(int chart)
 {
-    const QByteArray bytes = chartResourceBytes(chartResourceName(chart));
+    return loadChart(defaultChartSet(), chart);
+}
+
+QImage loadChart(const QString &set, int chart)
+{
+    const QByteArray bytes = chartResourceBytes(set, chartResourceName(chart));
     // The charts are our own: their restart points let every core take a part.
     PngResult decoded = decodePng(bytes, 0);
     if (!decoded)
