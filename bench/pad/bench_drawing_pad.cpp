@@ -98,6 +98,22 @@ void renderDrawing(benchmark::State &state)
 }
 BENCHMARK(renderDrawing)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The strip filled with ten guesses and painted, alternating between two sets so that nothing is reused.
+void fillStrip(benchmark::State &state)
+{
+    QWidget host;
+    DrawingPadStrip strip(&host);
+    host.show();
+    const QList<int> first = {0, 100, 200, 300, 400, 500, 600, 700, 800, 900};
+    const QList<int> second = {50, 150, 250, 350, 450, 550, 650, 750, 850, 950};
+    bool flip = false;
+    for (auto _ : state) {
+        strip.setEntries((flip = !flip) ? first : second);
+        strip.repaint();
+    }
+}
+BENCHMARK(fillStrip)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 } // namespace
 
 int main(int argc, char **argv)

@@ -61,7 +61,10 @@ void DrawingPadCanvas::paintInk(QPainter &painter) const
 {
     if (!m_picture.isNull()) {
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        // Multiplied, so that the picture's paper leaves the guides beneath it to be seen.
+        painter.setCompositionMode(QPainter::CompositionMode_Multiply);
         painter.drawImage(pictureBox(), m_picture);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     }
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(QPen(Qt::black, StrokeWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));

@@ -18,6 +18,14 @@ constexpr int Gap = 4;
 constexpr int Paper = CellHeight - 6;       // side of the cursive form's white square
 const QColor StandInGrey(0x8c, 0x8c, 0x8c); // the grey of the charts' stand-ins
 
+// Down the first column, then the second: the order reads like a list.
+QRect placeOf(int n)
+{
+    const int column = n / DrawingPadStrip::Rows;
+    const int row = n % DrawingPadStrip::Rows;
+    return {column * (CellWidth + Gap), row * CellHeight, CellWidth, CellHeight};
+}
+
 QFont pixelFont(const QFont &base, int size, const QStringList &families = {})
 {
     QFont font = base;
@@ -67,10 +75,7 @@ QRect DrawingPadStrip::cellRect(int n) const
 {
     if (n < 0 || n >= m_cells.size())
         return {};
-    // Down the first column, then the second: the order reads like a list.
-    const int column = n / Rows;
-    const int row = n % Rows;
-    return {column * (CellWidth + Gap), row * CellHeight, CellWidth, CellHeight};
+    return placeOf(n);
 }
 
 int DrawingPadStrip::cellAt(QPoint point) const
@@ -90,6 +95,11 @@ void DrawingPadStrip::paintEvent(QPaintEvent *)
     const QFont printFont =
         pixelFont(font(), 22, {QStringLiteral("Noto Serif CJK SC"), QStringLiteral("Noto Sans CJK SC")});
     const QFont readingFont = pixelFont(font(), 13);
+    // The places of the guesses to come, faint, so that the pad shows where they will appear.
+    for (int n = int(m_cells.size()); n < Capacity; ++n) {
+        const QRect place = placeOf(n);
+        painter.fillRect(QRect(place.left() + 3, place.top() + 3, Paper, Paper), QColor(255, 255, 255, 20));
+    }
     for (int n = 0; n < m_cells.size(); ++n) {
         const Cell &cell = m_cells[n];
         const QRect box = cellRect(n);
