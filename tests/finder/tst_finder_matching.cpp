@@ -107,6 +107,8 @@ private slots:
     void hitTestAndNeighbours();
     void damagedTables_data();
     void damagedTables();
+    void cellKindsBySet_data();
+    void cellKindsBySet();
     void carriedTables();
     void everyCharacterFoundByItselfAndEachReading();
     void traditionalFormsOfCarriedTables_data();
@@ -374,6 +376,45 @@ void TestFinderMatching::damagedTables()
         QFAIL("accepted");
     } catch (const AppError &e) {
         QVERIFY2(e.message().contains(message), qPrintable(e.message()));
+    }
+}
+
+void TestFinderMatching::cellKindsBySet_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<bool>("otherSet");
+    QTest::addColumn<QString>(
+        "flags"); // fallback, substitute, borrowed as "fsb", "-" where unset; empty: refused
+    // clang-format off
+    QTest::newRow("own glyph, default set")        << 0 << false << "---";
+    QTest::newRow("stand-in, other set")           << 1 << true  << "f--";
+    QTest::newRow("needed form, other set")        << 2 << true  << "-s-";
+    QTest::newRow("borrowed form, other set")      << 3 << true  << "--b";
+    QTest::newRow("borrowed form, default set")    << 3 << false << "";
+    QTest::newRow("no such kind, other set")       << 4 << true  << "";
+    // clang-format on
+}
+
+// Only a set other than the default may show the default hand's form in a cell; its index reads it as such.
+void TestFinderMatching::cellKindsBySet()
+{
+    QFETCH(int, kind);
+    QFETCH(bool, otherSet);
+    QFETCH(QString, flags);
+    Tables tables = fixtureTables();
+    tables.index.replace("\t0\t草\n", QByteArray("\t") + QByteArray::number(kind) + "\t草\n");
+    const auto set = otherSet ? CharacterIndex::Set::Other : CharacterIndex::Set::Default;
+    try {
+        const CharacterIndex index(tables.index, tables.readings, set);
+        const CharacterEntry &e = index.at(index.find(QStringLiteral("草")));
+        const QString read =
+            QString(e.fallback ? u'f' : u'-') + (e.substitute ? u's' : u'-') + (e.borrowed ? u'b' : u'-');
+        QCOMPARE(read, flags);
+        QCOMPARE(e.cursiveForm, QStringLiteral("草"));
+    } catch (const AppError &error) {
+        QVERIFY2(flags.isEmpty(), qPrintable(error.message()));
+        QVERIFY2(error.message().contains(QStringLiteral("bad entry for \"草\"")),
+                 qPrintable(error.message()));
     }
 }
 
