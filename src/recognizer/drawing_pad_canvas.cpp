@@ -165,7 +165,7 @@ void DrawingPadCanvas::endStroke()
     m_drawing = false;
     m_strokes.append(m_current);
     m_current.clear();
-    update();
+    // No repaint: the stroke is on screen already, drawn as it grew.
     emit drawingChanged();
 }
 
