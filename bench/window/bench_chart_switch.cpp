@@ -1,11 +1,13 @@
-// From a letter's selection to the chart painted, in the real window under the offscreen platform, beside
-// the same switch done with Qt's own QImage::loadFromData; and the peak memory of a sweep through all 22
-// charts against the window's idle footprint.
+// From a letter's selection to the chart painted, in the real window under the offscreen platform, in
+// either chart set and beside the same switch done with Qt's own QImage::loadFromData; from a switch of the
+// chart set to the chart painted; and the peak memory of a sweep through all 22 charts against the
+// window's idle footprint, in one set and switching between both.
 //
 //   bench_chart_switch --benchmark_repetitions=15 --benchmark_report_aggregates_only=true
 //   bench_chart_switch --benchmark_filter=Sweep      (alone: peak memory is per process)
 
 #include "app/application.h"
+#include "png/pixel_buffers.h"
 #include "ui/main_window.h"
 #include "viewer/chart_catalogue.h"
 #include "viewer/chart_view.h"
@@ -56,8 +58,9 @@ int rowOf(const char *letter)
     return int(chartLetters().indexOf(QString::fromLatin1(letter)));
 }
 
-void BM_SelectToPaint_Z(benchmark::State &state)
+void BM_SelectToPaint_Z(benchmark::State &state, const char *set)
 {
+    window()->showChartSet(QString::fromLatin1(set));
     for (auto _ : state) {
         state.PauseTiming();
         list()->setCurrentRow(rowOf("Y"));
@@ -66,8 +69,26 @@ void BM_SelectToPaint_Z(benchmark::State &state)
         list()->setCurrentRow(rowOf("Z"));
         paintNow();
     }
-    if (image()->image().height() != 2015)
-        state.SkipWithError("chart Z was not shown");
+    if (image()->image().height() != 2015 || window()->shownChartSet() != QLatin1String(set))
+        state.SkipWithError("chart Z of the set was not shown");
+}
+
+// From the choice of the other chart set to chart Z painted in it; the set named is the one switched to.
+void BM_SetSwitchToPaint_Z(benchmark::State &state, const char *set)
+{
+    const QString to = QString::fromLatin1(set);
+    const QString from = to == defaultChartSet() ? chartSets().value(1) : defaultChartSet();
+    list()->setCurrentRow(rowOf("Z"));
+    for (auto _ : state) {
+        state.PauseTiming();
+        window()->showChartSet(from);
+        paintNow();
+        state.ResumeTiming();
+        window()->showChartSet(to);
+        paintNow();
+    }
+    if (image()->image().height() != 2015 || window()->shownChartSet() != to)
+        state.SkipWithError("chart Z of the set was not shown");
 }
 
 // The same switch with Qt's stock decoder in place of ours.
@@ -127,11 +148,49 @@ void BM_Sweep_PeakMemory(benchmark::State &state)
     state.counters["bound_KiB"] = double(idle) + 2 * largestDecodedKiB + double(compressed) / 1024;
 }
 
+// The same sweep showing every chart in both sets in turn: still no more than two decoded charts at once.
+void BM_Sweep_BothSets_PeakMemory(benchmark::State &state)
+{
+    window()->showChartSet(defaultChartSet());
+    list()->setCurrentRow(rowOf("A"));
+    paintNow();
+    const long idle = residentKiB();
+    const long peakBefore = peakKiB();
+    qint64 compressed = 0;
+    for (const QString &set : chartSets()) {
+        for (int n = 1; n <= ChartCount; ++n)
+            compressed += chartResourceBytes(set, chartResourceName(n)).size();
+    }
+    const double largestDecodedKiB = 692.0 * 2015 * 4 / 1024;
+    PixelBuffers::resetPeak();
+
+    for (auto _ : state) {
+        for (int row = 0; row < ChartCount; ++row) {
+            list()->setCurrentRow(row);
+            paintNow();
+            for (const QString &set : chartSets()) {
+                window()->showChartSet(set);
+                paintNow();
+            }
+        }
+    }
+    state.counters["idle_KiB"] = double(idle);
+    state.counters["peak_KiB"] = double(peakKiB());
+    state.counters["peak_before_KiB"] = double(peakBefore);
+    state.counters["bound_KiB"] = double(idle) + 2 * largestDecodedKiB + double(compressed) / 1024;
+    state.counters["decoded_charts_peak"] = double(PixelBuffers::peakMappedBlocks());
+}
+
 } // namespace
 
-BENCHMARK(BM_SelectToPaint_Z)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SelectToPaint_Z, liu_jian_mao_cao, "liu-jian-mao-cao")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SelectToPaint_Z, kouzan_sousyo, "kouzan-sousyo")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SetSwitchToPaint_Z, to_kouzan_sousyo, "kouzan-sousyo")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SetSwitchToPaint_Z, to_liu_jian_mao_cao, "liu-jian-mao-cao")
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SelectToPaint_Z_QtLoader)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Sweep_PeakMemory)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Sweep_BothSets_PeakMemory)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char **argv)
 {
