@@ -2,6 +2,12 @@
 
 #include <Eigen/Core>
 
+// Every x86-64 processor has SSE2.
+#if defined(__SSE2__) || defined(_M_X64)
+#define RECOGNIZER_SSE2 1
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cstring>
 
@@ -54,6 +60,41 @@ void maxPool(const float *in, int channels, int height, int width, float *out)
                 target[y * ow + x] =
                     std::max(std::max(a[2 * x], a[2 * x + 1]), std::max(b[2 * x], b[2 * x + 1]));
         }
+    }
+}
+
+// The dot product of one row of 8-bit weights with the layer's input.
+float dot(const qint8 *row, const float *in, int count)
+{
+    int i = 0;
+    float sum = 0;
+#if RECOGNIZER_SSE2
+    __m128 low = _mm_setzero_ps(), high = _mm_setzero_ps();
+    for (; i + 8 <= count; i += 8) {
+        const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(row + i));
+        // Each byte widened with its sign: into the high half of a 16-bit lane, shifted down, and again.
+        const __m128i words = _mm_srai_epi16(_mm_unpacklo_epi8(bytes, bytes), 8);
+        const __m128i first = _mm_srai_epi32(_mm_unpacklo_epi16(words, words), 16);
+        const __m128i second = _mm_srai_epi32(_mm_unpackhi_epi16(words, words), 16);
+        low = _mm_add_ps(low, _mm_mul_ps(_mm_cvtepi32_ps(first), _mm_loadu_ps(in + i)));
+        high = _mm_add_ps(high, _mm_mul_ps(_mm_cvtepi32_ps(second), _mm_loadu_ps(in + i + 4)));
+    }
+    alignas(16) float lanes[4];
+    _mm_store_ps(lanes, _mm_add_ps(low, high));
+    sum = (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]);
+#endif
+    for (; i < count; ++i)
+        sum += float(row[i]) * in[i];
+    return sum;
+}
+
+// out = scale * (q . in) + bias per output, rectified for a hidden layer.
+void denseLayer(const NetLayer &layer, const float *in, float *out)
+{
+    for (int o = 0; o < layer.outputs; ++o) {
+        const qint8 *row = layer.quantised.data() + size_t(o) * size_t(layer.channels);
+        const float value = dot(row, in, layer.channels) * layer.scale[size_t(o)] + layer.bias[size_t(o)];
+        out[o] = layer.kind == NetLayer::Dense ? std::max(value, 0.0f) : value;
     }
 }
 
@@ -117,18 +158,10 @@ void ForwardPass::run(const float *input, float *scores) const
             // Channel by channel, row by row: the values are already in that order.
             break;
         case NetLayer::Dense:
-        case NetLayer::Output: {
-            const ConstRowMap weights(layer.weights.data(), layer.outputs, layer.channels);
-            const Eigen::Map<const Eigen::VectorXf> in(current, layer.channels);
-            const Eigen::Map<const Eigen::VectorXf> bias(layer.bias.data(), layer.outputs);
-            Eigen::Map<Eigen::VectorXf> out(next, layer.outputs);
-            out.noalias() = weights * in;
-            out += bias;
-            if (layer.kind == NetLayer::Dense)
-                out = out.cwiseMax(0.0f);
+        case NetLayer::Output:
+            denseLayer(layer, current, next);
             std::swap(current, next);
             break;
-        }
         }
     }
     std::copy(current, current + m_outputs, scores);

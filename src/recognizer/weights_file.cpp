@@ -187,11 +187,17 @@ NetWeights readNetWeights(const QByteArray &file)
             const std::vector<float> scale = in.floats(outputs, what + QStringLiteral("'s scales"));
             layer.bias = in.floats(outputs, what + QStringLiteral("'s biases"));
             const qint8 *q = in.bytes(weights, what + QStringLiteral("'s weights"));
-            // Dequantised once here: the forward pass then runs on plain floats.
-            layer.weights.resize(weights);
-            const quint64 row = inputs * taps;
-            for (quint64 i = 0; i < weights; ++i)
-                layer.weights[i] = float(q[i]) * scale[i / row];
+            if (kind == NetLayer::Convolution) {
+                // Dequantised once here: the matrix products then run on plain floats.
+                layer.weights.resize(weights);
+                const quint64 row = inputs * taps;
+                for (quint64 i = 0; i < weights; ++i)
+                    layer.weights[i] = float(q[i]) * scale[i / row];
+            } else {
+                // A matrix-vector product gains nothing from floats; 8 bits keep a quarter of the memory.
+                layer.quantised.assign(q, q + weights);
+                layer.scale = scale;
+            }
             layer.outputs = int(outputs);
             channels = outputs;
         }

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QtGlobal>
 
 #include <vector>
 
@@ -15,8 +16,12 @@ struct NetLayer {
     int channels = 0;
     int height = 0;
     int width = 0;
-    int outputs = 0;            // convolutions and fully connected layers
-    std::vector<float> weights; // [output][input][row][column]
+    int outputs = 0; // convolutions and fully connected layers
+    // Convolutions: float weights [output][input][row][column]. Fully connected layers, which hold most
+    // of the net, keep their 8-bit weights [output][input] with one scale per output.
+    std::vector<float> weights;
+    std::vector<qint8> quantised;
+    std::vector<float> scale;
     std::vector<float> bias;
 };
 
