@@ -3,6 +3,11 @@
 // Target: a median of 15 ms or less, so that the guesses follow the pen without a felt pause.
 //
 //   bench_drawing_pad --benchmark_repetitions=15 --benchmark_report_aggregates_only=true
+//
+// And what the pad costs in memory: run alone, first in its process, since the recognizer stays loaded
+// once read:
+//
+//   bench_drawing_pad --benchmark_filter=padMemory
 
 #include "app/application.h"
 #include "recognizer/drawing_pad.h"
@@ -16,7 +21,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QResource>
+
 #include <cmath>
+#include <fstream>
+#include <string>
 
 namespace {
 
@@ -113,6 +122,45 @@ void fillStrip(benchmark::State &state)
     }
 }
 BENCHMARK(fillStrip)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+long residentKiB()
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::stol(line.substr(6));
+    }
+    return -1;
+}
+
+// Resident memory of the idle window, again after it has idled a while (nothing may have grown), and
+// once the pad is open with one stroke recognised; the bound is the weights file plus 10 MB.
+void padMemory(benchmark::State &state)
+{
+    MainWindow window;
+    window.show();
+    QApplication::processEvents();
+    const long idle = residentKiB();
+    for (int i = 0; i < 50; ++i)
+        QApplication::processEvents();
+    const long idleLater = residentKiB();
+    long open = 0;
+    for (auto _ : state) {
+        window.findChild<QAction *>(QStringLiteral("DrawingPadAction"))->trigger();
+        DrawingPadCanvas *canvas = window.findChild<DrawingPad *>()->canvas();
+        drawStroke(canvas, 30, 1);
+        sendMouse(canvas, QEvent::MouseButtonRelease, {280, 100});
+        QApplication::processEvents();
+        open = residentKiB();
+    }
+    const double weightsKiB = double(QResource(QStringLiteral(":/recognizer/model.bin")).size()) / 1024;
+    state.counters["idle_KiB"] = double(idle);
+    state.counters["idle_later_KiB"] = double(idleLater);
+    state.counters["pad_open_KiB"] = double(open);
+    state.counters["growth_KiB"] = double(open - idle);
+    state.counters["bound_KiB"] = weightsKiB + 10 * 1024;
+}
+BENCHMARK(padMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 
