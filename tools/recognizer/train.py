@@ -260,7 +260,9 @@ class Net(nn.Module):
             *self.block(c[2], c[3]), *self.block(c[3], c[4]), nn.MaxPool2d(2),  # 6 -> 3
         )
         self.classifier = nn.Sequential(
-            nn.Flatten(), nn.Dropout(0.2), nn.Linear(c[4] * 9, hidden), nn.ReLU(inplace=True),
+            # Batch norm keeps the hidden layer alive: without it, its ReLUs all die early on.
+            nn.Flatten(), nn.Dropout(0.2), nn.Linear(c[4] * 9, hidden, bias=False), nn.BatchNorm1d(hidden),
+            nn.ReLU(inplace=True),
             nn.Dropout(0.3), nn.Linear(hidden, classes),
         )
 
@@ -300,9 +302,9 @@ def train(hands, train_keys, classes, epochs, seed, log, after_epoch=None):
     model = Net(classes)
     batch = 128
     steps = epochs * math.ceil(n / batch)
-    opt = torch.optim.AdamW(model.parameters(), lr=2e-3, weight_decay=5e-4)
+    opt = torch.optim.AdamW(model.parameters(), lr=1e-3, weight_decay=5e-4)
     # A short warm-up, then a cosine decay to the last step.
-    warm = min(200, steps // 10)
+    warm = min(20, steps // 10)
     sched = torch.optim.lr_scheduler.LambdaLR(
         opt, lambda i: (i + 1) / warm if i < warm else 0.5 * (1 + math.cos(math.pi * (i - warm) / max(1, steps - warm))))
     step = 0
@@ -373,10 +375,16 @@ def folded_layers(model):
         elif isinstance(m, nn.Flatten):
             layers.append((3, None, None))
             i += 1
+        elif isinstance(m, nn.Linear) and i + 1 < len(mods) and isinstance(mods[i + 1], nn.BatchNorm1d):
+            bn = mods[i + 1]
+            scale = (bn.weight / torch.sqrt(bn.running_var + bn.eps)).detach()
+            w = m.weight.detach() * scale.view(-1, 1)
+            b = (bn.bias - bn.running_mean * scale).detach()
+            layers.append((4, w.numpy(), b.numpy()))
+            i += 3
         elif isinstance(m, nn.Linear):
-            relu = i + 1 < len(mods) and isinstance(mods[i + 1], nn.ReLU)
-            layers.append((4 if relu else 5, m.weight.detach().numpy(), m.bias.detach().numpy()))
-            i += 2 if relu else 1
+            layers.append((5, m.weight.detach().numpy(), m.bias.detach().numpy()))
+            i += 1
         else:  # dropout
             i += 1
     return layers
@@ -468,7 +476,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("command", choices=("ship", "holdout", "evaluate", "export"))
     parser.add_argument("hand", nargs="?", help="the hand to hold out, or the weights to export")
-    parser.add_argument("--epochs", type=int, default=18)
+    parser.add_argument("--epochs", type=int, default=7)
     parser.add_argument("--threads", type=int, default=2)
     parser.add_argument("--seed", type=int, default=2014)
     parser.add_argument("--limit", type=int, default=0, help="train on the first N characters only (trial runs)")
