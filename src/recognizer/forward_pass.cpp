@@ -15,20 +15,22 @@ namespace {
 
 using RowMatrix = Eigen::Matrix<float, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor>;
 using ConstRowMap = Eigen::Map<const RowMatrix>;
-using RowMap = Eigen::Map<RowMatrix>;
+using StridedRowMap = Eigen::Map<RowMatrix, Eigen::Unaligned, Eigen::OuterStride<>>;
 
-// Each channel's 3x3 neighbourhoods, zero outside: row (channel, ky, kx), column (y, x).
-void unfold(const float *in, int channels, int height, int width, float *columns)
+// Each channel's 3x3 neighbourhoods for the picture rows [top, bottom), zero outside: row (channel, ky,
+// kx), column (y - top, x).
+void unfold(const float *in, int channels, int height, int width, int top, int bottom, float *columns)
 {
     const int plane = height * width;
+    const int band = (bottom - top) * width;
     for (int c = 0; c < channels; ++c) {
         const float *source = in + size_t(c) * plane;
         for (int ky = 0; ky < 3; ++ky) {
             for (int kx = 0; kx < 3; ++kx) {
-                float *row = columns + (size_t(c) * 9 + ky * 3 + kx) * plane;
+                float *row = columns + (size_t(c) * 9 + ky * 3 + kx) * band;
                 const int dx = kx - 1;
-                for (int y = 0; y < height; ++y) {
-                    float *out = row + size_t(y) * width;
+                for (int y = top; y < bottom; ++y) {
+                    float *out = row + size_t(y - top) * width;
                     const int sy = y + ky - 1;
                     if (sy < 0 || sy >= height) {
                         std::fill(out, out + width, 0.0f);
@@ -92,15 +94,33 @@ float dot(const qint8 *row, const float *in, int count)
 void denseLayer(const NetLayer &layer, const float *in, float *out)
 {
     for (int o = 0; o < layer.outputs; ++o) {
-        const qint8 *row = layer.quantised.data() + size_t(o) * size_t(layer.channels);
+        const qint8 *row = layer.quantised + size_t(o) * size_t(layer.channels);
         const float value = dot(row, in, layer.channels) * layer.scale[size_t(o)] + layer.bias[size_t(o)];
         out[o] = layer.kind == NetLayer::Dense ? std::max(value, 0.0f) : value;
     }
 }
 
+// Convolution weights are widened to floats this many outputs at a time, so that the net's weights
+// stay in 8 bits and only one block of them is ever held in floats.
+constexpr int outputBlock = 16;
+// The input is unfolded a band of rows at a time, at most this many values (and at least one row).
+constexpr size_t bandValues = 32 * 1024;
+
+int bandRows(const NetLayer &layer)
+{
+    const size_t row = size_t(layer.channels) * 9 * layer.width;
+    return int(std::clamp<size_t>(bandValues / row, 1, size_t(layer.height)));
+}
+
+void widen(const qint8 *in, size_t count, float *out)
+{
+    for (size_t i = 0; i < count; ++i)
+        out[i] = float(in[i]);
+}
+
 struct Scratch {
     // Aligned for the vector loads of the matrix products.
-    std::vector<float, Eigen::aligned_allocator<float>> a, b, columns;
+    std::vector<float, Eigen::aligned_allocator<float>> a, b, columns, block;
 };
 
 } // namespace
@@ -115,8 +135,11 @@ ForwardPass::ForwardPass(std::vector<NetLayer> layers) : m_layers(std::move(laye
         m_maxValues = std::max(m_maxValues, size_t(layer.channels) * plane);
         if (layer.outputs)
             m_maxValues = std::max(m_maxValues, size_t(layer.outputs) * plane);
-        if (layer.kind == NetLayer::Convolution)
-            m_maxColumns = std::max(m_maxColumns, size_t(layer.channels) * 9 * plane);
+        if (layer.kind == NetLayer::Convolution) {
+            m_maxColumns = std::max(m_maxColumns, size_t(layer.channels) * 9 * bandRows(layer) * layer.width);
+            m_maxBlock =
+                std::max(m_maxBlock, size_t(std::min(layer.outputs, outputBlock)) * layer.channels * 9);
+        }
         m_outputs = layer.outputs ? layer.outputs : layer.channels;
     }
 }
@@ -131,6 +154,8 @@ void ForwardPass::run(const float *input, float *scores) const
     }
     if (scratch.columns.size() < m_maxColumns)
         scratch.columns.resize(m_maxColumns);
+    if (scratch.block.size() < m_maxBlock)
+        scratch.block.resize(m_maxBlock);
     float *current = scratch.a.data();
     float *next = scratch.b.data();
     std::copy(input, input + size_t(m_inputSize) * m_inputSize, current);
@@ -140,13 +165,30 @@ void ForwardPass::run(const float *input, float *scores) const
         switch (layer.kind) {
         case NetLayer::Convolution: {
             const int depth = layer.channels * 9;
-            unfold(current, layer.channels, layer.height, layer.width, scratch.columns.data());
-            const ConstRowMap weights(layer.weights.data(), layer.outputs, depth);
-            const ConstRowMap columns(scratch.columns.data(), depth, plane);
-            RowMap out(next, layer.outputs, plane);
-            out.noalias() = weights * columns;
-            const Eigen::Map<const Eigen::VectorXf> bias(layer.bias.data(), layer.outputs);
-            out = (out.colwise() + bias).cwiseMax(0.0f);
+            const int rowsPerBand = bandRows(layer);
+            for (int top = 0; top < layer.height; top += rowsPerBand) {
+                const int bottom = std::min(layer.height, top + rowsPerBand);
+                const int band = (bottom - top) * layer.width;
+                unfold(current, layer.channels, layer.height, layer.width, top, bottom,
+                       scratch.columns.data());
+                const ConstRowMap columns(scratch.columns.data(), depth, band);
+                for (int first = 0; first < layer.outputs; first += outputBlock) {
+                    const int rows = std::min(outputBlock, layer.outputs - first);
+                    widen(layer.quantised + size_t(first) * depth, size_t(rows) * depth,
+                          scratch.block.data());
+                    const ConstRowMap weights(scratch.block.data(), rows, depth);
+                    // This band of these outputs' planes.
+                    StridedRowMap out(next + size_t(first) * plane + size_t(top) * layer.width, rows, band,
+                                      Eigen::OuterStride<>(plane));
+                    out.noalias() = weights * columns;
+                    // The scale of each output applied to its sums, then its bias and the rectifier.
+                    for (int r = 0; r < rows; ++r) {
+                        const float scale = layer.scale[size_t(first + r)];
+                        const float bias = layer.bias[size_t(first + r)];
+                        out.row(r) = (out.row(r).array() * scale + bias).cwiseMax(0.0f);
+                    }
+                }
+            }
             std::swap(current, next);
             break;
         }

@@ -23,4 +23,5 @@ private:
     int m_outputs = 0;
     size_t m_maxValues = 0;  // the largest layer output (or input)
     size_t m_maxColumns = 0; // the largest unfolded convolution input
+    size_t m_maxBlock = 0;   // the largest block of convolution weights widened to floats
 };

@@ -78,12 +78,10 @@ void inkLevels(const QImage &drawing, std::vector<float> &ink)
 // with stride 1 and padding k/2, cut back to the picture's size.
 void boxMean(const std::vector<float> &ink, int width, int height, int k, std::vector<float> &out)
 {
-    thread_local std::vector<float> rows;
-    thread_local std::vector<double> prefix;
     const int before = k / 2;
-    rows.resize(ink.size());
+    std::vector<float> rows(ink.size());
     out.resize(ink.size());
-    prefix.resize(size_t(std::max(width, height)) + 1);
+    std::vector<double> prefix(size_t(std::max(width, height)) + 1);
     for (int y = 0; y < height; ++y) {
         const float *line = ink.data() + size_t(y) * width;
         for (int x = 0; x < width; ++x)
@@ -136,7 +134,8 @@ std::vector<float> netInput(const QImage &drawing, int side)
 {
     if (drawing.isNull() || side < 1)
         return {};
-    thread_local std::vector<float> ink, pooled;
+    // Per call, not kept: for a large pasted picture these are megabytes, and a call takes milliseconds.
+    std::vector<float> ink, pooled;
     inkLevels(drawing, ink);
     const int width = drawing.width(), height = drawing.height();
     int x0 = width, y0 = height, x1 = -1, y1 = -1;

@@ -12,10 +12,12 @@
 
 struct Recognizer::Net {
     explicit Net(NetWeights weights)
-        : characters(std::move(weights.characters)), pass(std::move(weights.layers))
+        : file(std::move(weights.file)), characters(std::move(weights.characters)),
+          pass(std::move(weights.layers))
     {
     }
-    QList<QString> characters;
+    QByteArray file;                  // the layers read their weights from it
+    std::vector<char32_t> characters; // code points: a string each would cost a dozen times more
     ForwardPass pass;
 };
 
@@ -45,9 +47,13 @@ int Recognizer::inputSize() const
     return m_net->pass.inputSize();
 }
 
-const QList<QString> &Recognizer::characters() const
+QList<QString> Recognizer::characters() const
 {
-    return m_net->characters;
+    QList<QString> names;
+    names.reserve(qsizetype(m_net->characters.size()));
+    for (char32_t c : m_net->characters)
+        names.append(QString::fromUcs4(&c, 1));
+    return names;
 }
 
 QList<Candidate> Recognizer::recognize(const QImage &drawing, int count) const
@@ -76,6 +82,6 @@ QList<Candidate> Recognizer::rank(const float *input, int count) const
     QList<Candidate> best;
     best.reserve(count);
     for (int i = 0; i < count; ++i)
-        best.append({m_net->characters[order[i]], scores[order[i]]});
+        best.append({QString::fromUcs4(&m_net->characters[size_t(order[i])], 1), scores[order[i]]});
     return best;
 }

@@ -30,7 +30,7 @@ public:
     // Side of the square input the net takes.
     int inputSize() const;
     // The characters it can name, in the order of its outputs.
-    const QList<QString> &characters() const;
+    QList<QString> characters() const;
 
     // The most likely characters for a drawing of one character, dark ink on light paper (a pad's
     // strokes, or what inkFromPhoto made of a picture). No ink gives an empty list.

@@ -106,6 +106,7 @@ NetWeights readNetWeights(const QByteArray &file)
         Reader::fail(QStringLiteral("its version is %1, this program reads version 1").arg(version));
 
     NetWeights net;
+    net.file = file;
     const quint32 inputSize = in.u32(QStringLiteral("the input size"));
     if (inputSize < 1 || inputSize > maxInputSize)
         Reader::fail(QStringLiteral("its input size %1 is outside 1 to %2").arg(inputSize).arg(maxInputSize));
@@ -128,7 +129,7 @@ NetWeights readNetWeights(const QByteArray &file)
                              .arg(i + 1)
                              .arg(QString::fromUcs4(reinterpret_cast<const char32_t *>(&code), 1)));
         seen.insert(code);
-        net.characters.append(QString::fromUcs4(reinterpret_cast<const char32_t *>(&code), 1));
+        net.characters.push_back(char32_t(code));
     }
 
     const quint32 count = in.u32(QStringLiteral("the layer count"));
@@ -187,17 +188,9 @@ NetWeights readNetWeights(const QByteArray &file)
             const std::vector<float> scale = in.floats(outputs, what + QStringLiteral("'s scales"));
             layer.bias = in.floats(outputs, what + QStringLiteral("'s biases"));
             const qint8 *q = in.bytes(weights, what + QStringLiteral("'s weights"));
-            if (kind == NetLayer::Convolution) {
-                // Dequantised once here: the matrix products then run on plain floats.
-                layer.weights.resize(weights);
-                const quint64 row = inputs * taps;
-                for (quint64 i = 0; i < weights; ++i)
-                    layer.weights[i] = float(q[i]) * scale[i / row];
-            } else {
-                // A matrix-vector product gains nothing from floats; 8 bits keep a quarter of the memory.
-                layer.quantised.assign(q, q + weights);
-                layer.scale = scale;
-            }
+            // Left where they are: a copy would cost the program as much memory again.
+            layer.quantised = q;
+            layer.scale = scale;
             layer.outputs = int(outputs);
             channels = outputs;
         }

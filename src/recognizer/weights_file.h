@@ -7,8 +7,8 @@
 
 #include <vector>
 
-// What a weights file holds once read: the layers in order, with float weights, and the shape of what
-// each layer is given, so that the forward pass needs no checks of its own.
+// What a weights file holds once read: the layers in order and the shape of what each layer is given,
+// so that the forward pass needs no checks of its own.
 struct NetLayer {
     enum Kind { Convolution = 1, MaxPool = 2, Flatten = 3, Dense = 4, Output = 5 };
     Kind kind = Flatten;
@@ -17,17 +17,17 @@ struct NetLayer {
     int height = 0;
     int width = 0;
     int outputs = 0; // convolutions and fully connected layers
-    // Convolutions: float weights [output][input][row][column]. Fully connected layers, which hold most
-    // of the net, keep their 8-bit weights [output][input] with one scale per output.
-    std::vector<float> weights;
-    std::vector<qint8> quantised;
+    // 8-bit weights [output][input] (x [row][column] for convolutions), read in place from the file's
+    // bytes, which NetWeights::file keeps alive; a weight is its byte times its output's scale.
+    const qint8 *quantised = nullptr;
     std::vector<float> scale;
     std::vector<float> bias;
 };
 
 struct NetWeights {
+    QByteArray file; // shared, not copied: the layers' weights point into it
     int inputSize = 0;
-    QList<QString> characters;
+    std::vector<char32_t> characters; // in the order of the outputs
     std::vector<NetLayer> layers;
 };
 

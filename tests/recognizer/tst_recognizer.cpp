@@ -107,40 +107,54 @@ QByteArray smallNet()
         .data();
 }
 
-// The same net computed the plain way: every sum written out.
+// Layers computed the plain way, every sum written out, with the writer's scales, biases and pattern.
+float scaleOf(int o)
+{
+    return 0.01f * float(o + 1);
+}
+
+float biasOf(int o)
+{
+    return 0.1f * float(o) - 0.05f;
+}
+
+std::vector<float> convByHand(const std::vector<float> &in, int cin, int size, int cout)
+{
+    std::vector<float> out(size_t(cout) * size * size);
+    for (int o = 0; o < cout; ++o)
+        for (int y = 0; y < size; ++y)
+            for (int x = 0; x < size; ++x) {
+                double sum = biasOf(o);
+                for (int i = 0; i < cin; ++i)
+                    for (int ky = 0; ky < 3; ++ky)
+                        for (int kx = 0; kx < 3; ++kx) {
+                            const int sy = y + ky - 1, sx = x + kx - 1;
+                            if (sy < 0 || sx < 0 || sy >= size || sx >= size)
+                                continue;
+                            const int w = ((o * cin + i) * 3 + ky) * 3 + kx;
+                            sum += double(pattern(w)) * scaleOf(o) * in[(i * size + sy) * size + sx];
+                        }
+                out[(o * size + y) * size + x] = float(std::max(0.0, sum));
+            }
+    return out;
+}
+
+std::vector<float> denseByHand(const std::vector<float> &in, int outputs, bool relu)
+{
+    std::vector<float> out(outputs);
+    for (int o = 0; o < outputs; ++o) {
+        double sum = biasOf(o);
+        for (size_t i = 0; i < in.size(); ++i)
+            sum += double(pattern(int(o * in.size() + i))) * scaleOf(o) * in[i];
+        out[o] = float(relu ? std::max(0.0, sum) : sum);
+    }
+    return out;
+}
+
 std::vector<float> smallNetByHand(const std::vector<float> &input)
 {
-    auto scale = [](int o) { return 0.01f * float(o + 1); };
-    auto bias = [](int o) { return 0.1f * float(o) - 0.05f; };
-    auto conv = [&](const std::vector<float> &in, int cin, int size, int cout) {
-        std::vector<float> out(size_t(cout) * size * size);
-        for (int o = 0; o < cout; ++o)
-            for (int y = 0; y < size; ++y)
-                for (int x = 0; x < size; ++x) {
-                    double sum = bias(o);
-                    for (int i = 0; i < cin; ++i)
-                        for (int ky = 0; ky < 3; ++ky)
-                            for (int kx = 0; kx < 3; ++kx) {
-                                const int sy = y + ky - 1, sx = x + kx - 1;
-                                if (sy < 0 || sx < 0 || sy >= size || sx >= size)
-                                    continue;
-                                const int w = ((o * cin + i) * 3 + ky) * 3 + kx;
-                                sum += double(pattern(w)) * scale(o) * in[(i * size + sy) * size + sx];
-                            }
-                    out[(o * size + y) * size + x] = float(std::max(0.0, sum));
-                }
-        return out;
-    };
-    auto dense = [&](const std::vector<float> &in, int outputs, bool relu) {
-        std::vector<float> out(outputs);
-        for (int o = 0; o < outputs; ++o) {
-            double sum = bias(o);
-            for (size_t i = 0; i < in.size(); ++i)
-                sum += double(pattern(int(o * in.size() + i))) * scale(o) * in[i];
-            out[o] = float(relu ? std::max(0.0, sum) : sum);
-        }
-        return out;
-    };
+    const auto conv = convByHand;
+    const auto dense = denseByHand;
     const std::vector<float> first = conv(input, 1, 5, 2);
     std::vector<float> pooled(2 * 2 * 2);
     for (int c = 0; c < 2; ++c)
@@ -154,6 +168,27 @@ std::vector<float> smallNetByHand(const std::vector<float> &input)
     return dense(dense(conv(pooled, 2, 2, 3), 4, true), 3, false);
 }
 
+// Wide enough that the program works through a convolution in several bands of rows, the last one
+// short, and in several blocks of outputs, the last one short: 21 x 21 -> conv 1->21 -> conv 21->19 ->
+// flatten -> output 3.
+constexpr int wideSize = 21;
+
+QByteArray wideNet()
+{
+    return WeightsWriter()
+        .header(wideSize, {U'书', U'为', U'风'}, 4)
+        .layer(1, 1, 21, pattern)
+        .layer(1, 21, 19, pattern)
+        .u32(3)
+        .layer(5, 19 * wideSize * wideSize, 3, pattern)
+        .data();
+}
+
+std::vector<float> wideNetByHand(const std::vector<float> &input)
+{
+    return denseByHand(convByHand(convByHand(input, 1, wideSize, 21), 21, wideSize, 19), 3, false);
+}
+
 } // namespace
 
 class TestRecognizer : public QObject {
@@ -162,7 +197,8 @@ class TestRecognizer : public QObject {
 private slots:
     void goldenRankings_data();
     void goldenRankings();
-    void smallNetMatchesPlainSums();
+    void netsMatchPlainSums_data();
+    void netsMatchPlainSums();
     void rankCounts();
     void damagedWeights_data();
     void damagedWeights();
@@ -223,22 +259,32 @@ void TestRecognizer::goldenRankings()
     }
 }
 
-void TestRecognizer::smallNetMatchesPlainSums()
+void TestRecognizer::netsMatchPlainSums_data()
 {
-    const Recognizer recognizer(smallNet());
-    QCOMPARE(recognizer.inputSize(), 5);
+    QTest::addColumn<bool>("wide");
+    QTest::newRow("every kind of layer, odd sizes") << false;
+    QTest::newRow("convolutions in bands and blocks") << true;
+}
+
+void TestRecognizer::netsMatchPlainSums()
+{
+    QFETCH(bool, wide);
+    const Recognizer recognizer(wide ? wideNet() : smallNet());
+    const int size = wide ? wideSize : 5;
+    QCOMPARE(recognizer.inputSize(), size);
     QCOMPARE(recognizer.characters(), (QList<QString>{u"书"_s, u"为"_s, u"风"_s}));
     std::mt19937 random(7);
     for (int round = 0; round < 5; ++round) {
-        std::vector<float> input(25);
+        std::vector<float> input(size_t(size) * size);
         for (float &v : input)
             v = std::uniform_real_distribution<float>(0, 1)(random);
-        const std::vector<float> expected = smallNetByHand(input);
+        const std::vector<float> expected = wide ? wideNetByHand(input) : smallNetByHand(input);
         const QList<Candidate> best = recognizer.rank(input.data(), 3);
         QCOMPARE(best.size(), 3);
         for (const Candidate &candidate : best) {
             const qsizetype index = recognizer.characters().indexOf(candidate.character);
-            QVERIFY2(std::abs(candidate.score - expected[index]) < 1e-4f,
+            const float tolerance = 1e-4f * std::max(1.0f, std::abs(expected[index]));
+            QVERIFY2(std::abs(candidate.score - expected[index]) < tolerance,
                      qPrintable(u"%1: %2, by hand %3"_s.arg(candidate.character)
                                     .arg(candidate.score)
                                     .arg(expected[index])));
