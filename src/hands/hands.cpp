@@ -26,30 +26,68 @@ QByteArray resource(const QString &path)
     return file.readAll();
 }
 
-// Column by key, then drawn code point by character.
-using HandsTable = QHash<QString, QHash<QString, QString>>;
+// Which code point a hand draws for each character: one column of the table, read when a hand is first
+// asked for, kept as code points (a table of strings for every hand would cost a few megabytes).
+using DrawnColumn = QHash<char32_t, char32_t>;
 
-HandsTable readTable(const QByteArray &text)
+char32_t firstCodePoint(QByteArrayView utf8)
 {
-    HandsTable table;
-    QStringList keys;
-    for (const QByteArray &line : text.split('\n')) {
-        const QStringList fields = QString::fromUtf8(line).split(u'\t');
-        if (line.startsWith('#')) {
-            keys = fields.mid(1);
-            continue;
-        }
-        for (qsizetype i = 1; i < fields.size() && i <= keys.size(); ++i)
-            if (!fields[i].isEmpty())
-                table[keys[i - 1]].insert(fields[0], fields[i]);
-    }
-    return table;
+    const QList<uint> ucs4 = QString::fromUtf8(utf8).toUcs4();
+    return ucs4.size() == 1 ? char32_t(ucs4.front()) : 0;
 }
 
-const HandsTable &table()
+// The fields of one line of the table, without copying it.
+QList<QByteArrayView> splitFields(QByteArrayView line)
 {
-    static const HandsTable loaded = readTable(resource(QStringLiteral(":/finder/fonts/hands.tsv")));
-    return loaded;
+    QList<QByteArrayView> fields;
+    qsizetype from = 0;
+    for (qsizetype i = 0; i <= line.size(); ++i) {
+        if (i == line.size() || line[i] == '\t') {
+            fields.append(line.sliced(from, i - from));
+            from = i + 1;
+        }
+    }
+    return fields;
+}
+
+DrawnColumn readColumn(const QByteArray &text, const QString &key)
+{
+    DrawnColumn column;
+    qsizetype field = -1;
+    for (qsizetype from = 0; from < text.size();) {
+        qsizetype end = text.indexOf('\n', from);
+        if (end < 0)
+            end = text.size();
+        const QByteArrayView line(text.constData() + from, end - from);
+        from = end + 1;
+        const QList<QByteArrayView> fields = splitFields(line);
+        if (line.startsWith('#')) {
+            field = -1;
+            for (qsizetype i = 1; i < fields.size(); ++i)
+                if (QString::fromUtf8(fields[i]).trimmed() == key)
+                    field = i;
+            continue;
+        }
+        if (field < 0 || field >= fields.size())
+            continue;
+        const char32_t character = firstCodePoint(fields[0]);
+        const char32_t drawn = firstCodePoint(fields[field]);
+        if (character && drawn)
+            column.insert(character, drawn);
+    }
+    return column;
+}
+
+const DrawnColumn &drawnColumn(const QString &key)
+{
+    static std::mutex guard;
+    static std::map<QString, DrawnColumn> columns;
+    const std::lock_guard lock(guard);
+    auto it = columns.find(key);
+    if (it == columns.end())
+        it =
+            columns.emplace(key, readColumn(resource(QStringLiteral(":/finder/fonts/hands.tsv")), key)).first;
+    return it->second;
 }
 
 const QRawFont &rawFont(const QString &key)
@@ -94,7 +132,11 @@ QString handName(const QString &key)
 
 QString handDrawnForm(const QString &key, const QString &character)
 {
-    return table().value(key).value(character);
+    const QList<uint> ucs4 = character.toUcs4();
+    if (ucs4.size() != 1)
+        return {};
+    const char32_t drawn = drawnColumn(key).value(char32_t(ucs4.front()));
+    return drawn ? QString::fromUcs4(&drawn, 1) : QString();
 }
 
 QByteArray handFontData(const QString &key)
