@@ -4,24 +4,46 @@
 
 namespace {
 
-// Splits a table into its rows of tab-separated fields, leaving out the header comment.
-QList<QStringList> rows(const QByteArray &table, const QString &name, int columns)
+// Hands each row of a table, split into its tab-separated fields, to visit(fields, row number from 0),
+// leaving out the header comment; returns the number of rows. Row by row, so that the temporary strings
+// of one row are gone before the next: split all at once, they would scatter what is kept over
+// megabytes of the heap.
+template <typename Visit>
+qsizetype forEachRow(const QByteArray &table, const QString &name, int columns, Visit visit)
 {
-    QList<QStringList> result;
-    const QList<QByteArray> lines = table.split('\n');
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        if (lines[i].isEmpty() || lines[i].startsWith('#'))
+    qsizetype row = 0, lineNumber = 0;
+    for (qsizetype from = 0; from < table.size(); ++lineNumber) {
+        qsizetype end = table.indexOf('\n', from);
+        if (end < 0)
+            end = table.size();
+        const QByteArray line = QByteArray::fromRawData(table.constData() + from, end - from);
+        from = end + 1;
+        if (line.isEmpty() || line.startsWith('#'))
             continue;
-        const QStringList fields = QString::fromUtf8(lines[i]).split(u'\t');
+        const QStringList fields = QString::fromUtf8(line).split(u'\t');
         if (fields.size() != columns)
             throw AppError(QStringLiteral("%1, line %2: %3 fields instead of %4")
                                .arg(name)
-                               .arg(i + 1)
+                               .arg(lineNumber + 1)
                                .arg(fields.size())
                                .arg(columns));
-        result << fields;
+        visit(fields, row++);
     }
-    return result;
+    return row;
+}
+
+qsizetype countRows(const QByteArray &table)
+{
+    qsizetype count = 0;
+    for (qsizetype from = 0; from < table.size();) {
+        qsizetype end = table.indexOf('\n', from);
+        if (end < 0)
+            end = table.size();
+        if (end > from && table.at(from) != '#')
+            ++count;
+        from = end + 1;
+    }
+    return count;
 }
 
 bool isOneCharacter(const QString &text)
@@ -35,9 +57,8 @@ CharacterIndex::CharacterIndex(const QByteArray &indexTable, const QByteArray &r
 {
     const int lastKind = set == Set::Default ? 2 : 3;
     const QString indexName = QStringLiteral("index.tsv");
-    const QList<QStringList> indexRows = rows(indexTable, indexName, 13);
-    for (qsizetype i = 0; i < indexRows.size(); ++i) {
-        const QStringList &f = indexRows[i];
+    m_entries.reserve(size_t(countRows(indexTable)));
+    const qsizetype indexRows = forEachRow(indexTable, indexName, 13, [&](const QStringList &f, qsizetype i) {
         int n[10];
         for (int c = 0; c < 10; ++c) {
             bool ok = false;
@@ -66,18 +87,17 @@ CharacterIndex::CharacterIndex(const QByteArray &indexTable, const QByteArray &r
         e.cursiveForm = f[12];
         m_byCharacter.insert(e.character, int(m_entries.size()));
         m_entries.push_back(std::move(e));
-    }
+    });
 
     const QString readingsName = QStringLiteral("readings.tsv");
-    const QList<QStringList> readingRows = rows(readingsTable, readingsName, 3);
-    if (readingRows.size() != indexRows.size())
+    const qsizetype readingRows = countRows(readingsTable);
+    if (readingRows != indexRows)
         throw AppError(QStringLiteral("%1 has %2 rows, %3 has %4")
                            .arg(readingsName)
-                           .arg(readingRows.size())
+                           .arg(readingRows)
                            .arg(indexName)
-                           .arg(indexRows.size()));
-    for (qsizetype i = 0; i < readingRows.size(); ++i) {
-        const QStringList &f = readingRows[i];
+                           .arg(indexRows));
+    forEachRow(readingsTable, readingsName, 3, [&](const QStringList &f, qsizetype i) {
         CharacterEntry &e = m_entries[size_t(i)];
         const QStringList readings = f[1].split(u' ', Qt::SkipEmptyParts);
         if (f[0] != e.character || readings.value(0) != e.readings.front())
@@ -89,7 +109,7 @@ CharacterIndex::CharacterIndex(const QByteArray &indexTable, const QByteArray &r
         e.traditional = f[2].split(u' ', Qt::SkipEmptyParts);
         for (const QString &form : std::as_const(e.traditional))
             m_byTraditional[form].append(int(i));
-    }
+    });
 
     m_chartStart.fill(int(m_entries.size()), 23);
     for (int i = int(m_entries.size()) - 1; i >= 0; --i)
