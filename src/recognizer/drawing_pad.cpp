@@ -132,10 +132,7 @@ DrawingPad::DrawingPad(QWidget *chartView)
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
     connect(m_canvas, &DrawingPadCanvas::drawingChanged, this, &DrawingPad::recognize);
-    connect(m_strip, &DrawingPadStrip::chosen, this, [this](int entry, bool enlarge) {
-        dismiss();
-        emit chosen(entry, enlarge);
-    });
+    connect(m_strip, &DrawingPadStrip::chosen, this, &DrawingPad::takeEntry);
     connect(close, &QToolButton::clicked, this, &DrawingPad::dismiss);
     connect(undo, &QPushButton::clicked, this, &DrawingPad::undo);
     connect(clear, &QPushButton::clicked, this, &DrawingPad::clear);
@@ -205,7 +202,14 @@ void DrawingPad::take(int n, bool enlarge)
     const QList<int> &entries = m_strip->entries();
     if (n < 0 || n >= entries.size())
         return;
-    const int entry = entries[n];
+    takeEntry(entries[n], enlarge);
+}
+
+void DrawingPad::takeEntry(int entry, bool enlarge)
+{
+    // The drawing has found its character: the pad opens empty for the next one. Closed without a
+    // choice, it keeps the drawing to go on with.
+    m_canvas->clear();
     dismiss();
     emit chosen(entry, enlarge);
 }

@@ -45,6 +45,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void takeEntry(int entry, bool enlarge);
     void recognize();
     void showNote(const QString &text);
     void place();

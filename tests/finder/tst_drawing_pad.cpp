@@ -144,6 +144,8 @@ private slots:
     void clearEmptiesPadAndStrip();
     void takingAGuessRevealsItAsTheFinderDoes_data();
     void takingAGuessRevealsItAsTheFinderDoes();
+    void reopenedPadKeepsTheDrawingUntilAGuessIsTaken_data();
+    void reopenedPadKeepsTheDrawingUntilAGuessIsTaken();
     void pastedPictureIsRecognised_data();
     void pastedPictureIsRecognised();
     void clipboardWithoutPictureSaysSo_data();
@@ -362,6 +364,45 @@ void TestDrawingPad::takingAGuessRevealsItAsTheFinderDoes()
     QCOMPARE(byPad.framed, byFinder.framed);
     QCOMPARE(byPad.frame, byFinder.frame);
     QCOMPARE(list()->currentRow(), index().at(entry).chart - 1);
+}
+
+void TestDrawingPad::reopenedPadKeepsTheDrawingUntilAGuessIsTaken_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("closed with Esc") << u"escape"_s << true;
+    QTest::newRow("closed by its button") << u"button"_s << true;
+    QTest::newRow("a guess clicked") << u"click"_s << false;
+    QTest::newRow("Enter took the first") << u"enter"_s << false;
+}
+
+void TestDrawingPad::reopenedPadKeepsTheDrawingUntilAGuessIsTaken()
+{
+    QFETCH(QString, how);
+    QFETCH(bool, kept);
+    openPad();
+    draw(Across);
+    draw(Down);
+    const QList<int> entries = strip()->entries();
+    QVERIFY(!entries.isEmpty());
+    if (how == u"escape")
+        QTest::keyClick(canvas(), Qt::Key_Escape);
+    else if (how == u"button")
+        QTest::mouseClick(child<QToolButton>("DrawingPadClose"), Qt::LeftButton);
+    else if (how == u"click")
+        QTest::mouseClick(strip(), Qt::LeftButton, {}, strip()->cellRect(1).center());
+    else
+        QTest::keyClick(canvas(), Qt::Key_Return);
+    QVERIFY(!pad()->isVisible());
+
+    pressCtrlD();
+    QVERIFY(pad()->isVisible());
+    QCOMPARE(canvas()->isEmpty(), !kept);
+    QCOMPARE(strip()->entries(), kept ? entries : QList<int>());
+    if (kept) { // and the next stroke adds to it
+        draw(Across);
+        QCOMPARE(canvas()->strokeCount(), 3);
+    }
 }
 
 void TestDrawingPad::pastedPictureIsRecognised_data()
