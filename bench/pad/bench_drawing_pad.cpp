@@ -14,6 +14,7 @@
 #include "recognizer/drawing_pad_canvas.h"
 #include "recognizer/drawing_pad_strip.h"
 #include "recognizer/recognizer.h"
+#include "support/resident_memory.h"
 #include "ui/main_window.h"
 
 #include <QAction>
@@ -24,8 +25,6 @@
 #include <QResource>
 
 #include <cmath>
-#include <fstream>
-#include <string>
 
 namespace {
 
@@ -122,16 +121,6 @@ void fillStrip(benchmark::State &state)
     }
 }
 BENCHMARK(fillStrip)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-long residentKiB()
-{
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);) {
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::stol(line.substr(6));
-    }
-    return -1;
-}
 
 // Resident memory of the idle window, again after it has idled a while (nothing may have grown), and
 // once the pad is open with one stroke recognised; the bound is the weights file plus 10 MB.

@@ -8,6 +8,7 @@
 
 #include "app/application.h"
 #include "png/pixel_buffers.h"
+#include "support/resident_memory.h"
 #include "ui/main_window.h"
 #include "viewer/chart_catalogue.h"
 #include "viewer/chart_view.h"
@@ -17,9 +18,6 @@
 #include <QResource>
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
-
-#include <fstream>
-#include <string>
 
 namespace {
 
@@ -104,16 +102,6 @@ void BM_SelectToPaint_Z_QtLoader(benchmark::State &state)
         image()->setImage(QImage::fromData(bytes));
         paintNow();
     }
-}
-
-long residentKiB()
-{
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);) {
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::stol(line.substr(6));
-    }
-    return -1;
 }
 
 long peakKiB()
