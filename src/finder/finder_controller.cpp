@@ -64,6 +64,11 @@ void FinderController::setChartSetMenu(QMenu *menu)
     m_chartSetMenu = menu;
 }
 
+void FinderController::setDrawingPadAction(QAction *action)
+{
+    m_padAction = action;
+}
+
 const CharacterIndex *FinderController::shownIndex() const
 {
     return finderIndex(m_shownSet);
@@ -137,6 +142,8 @@ void FinderController::showContextMenu(const QPoint &globalPos)
     connect(sheets, &QAction::triggered, this,
             [this, entry] { openSheetDialog(m_controls.window, entry, m_shownChart); });
     menu->addAction(m_findAction);
+    if (m_padAction)
+        menu->addAction(m_padAction);
     if (m_chartSetMenu) {
         menu->addSeparator();
         menu->addMenu(m_chartSetMenu);

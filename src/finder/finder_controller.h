@@ -47,6 +47,9 @@ public:
     // A submenu the chart's context menu offers after its own entries (the window's choice of chart set);
     // owned by the caller.
     void setChartSetMenu(QMenu *menu);
+    // The action that opens the drawing pad, offered beside finding in the chart's context menu; owned by
+    // the caller.
+    void setDrawingPadAction(QAction *action);
 
 public slots:
     // Follows the window: a chart was put on screen. A frame left from an earlier find goes.
@@ -71,6 +74,7 @@ private:
     QWidget *m_viewport;
     QPointer<EnlargedView> m_enlarged;
     QPointer<QMenu> m_chartSetMenu;
+    QPointer<QAction> m_padAction;
     QString m_shownSet;
     int m_shownChart = 0;
     bool m_revealing = false;

@@ -290,6 +290,7 @@ void attachDrawingPad(FinderController *finder, const FinderController::Controls
     action->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_D));
     action->setShortcutContext(Qt::WindowShortcut);
     controls.window->addAction(action);
+    finder->setDrawingPadAction(action);
 
     QWidget *view = controls.view;
     FindBox *findBox = view->findChild<FindBox *>(QString(), Qt::FindDirectChildrenOnly);

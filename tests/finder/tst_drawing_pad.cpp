@@ -12,9 +12,11 @@
 #include "viewer/letter_list.h"
 
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QMimeData>
 #include <QPainter>
 #include <QPointingDevice>
@@ -163,18 +165,30 @@ void TestDrawingPad::init()
 
 void TestDrawingPad::opensOverTheChartPage_data()
 {
-    QTest::addColumn<bool>("byPen");
-    QTest::newRow("Ctrl+D") << false;
-    QTest::newRow("the find box's pen") << true;
+    QTest::addColumn<QString>("how");
+    QTest::newRow("Ctrl+D") << u"shortcut"_s;
+    QTest::newRow("the find box's pen") << u"pen"_s;
+    QTest::newRow("the chart's context menu") << u"menu"_s;
 }
 
 void TestDrawingPad::opensOverTheChartPage()
 {
-    QFETCH(bool, byPen);
+    QFETCH(QString, how);
     auto *pages = child<QTabWidget>("PageControl1");
-    pages->setCurrentIndex(1);
-    QVERIFY(!pad()); // made when first asked for
-    if (byPen) {
+    QVERIFY(!pad());      // made when first asked for
+    if (how == u"menu") { // opened on the chart, so the chart page is on screen already
+        QCOMPARE(pages->currentWidget(), child<QWidget>("TabSheet1"));
+        const QPoint at(5, 5);
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, view()->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(view()->viewport(), &event);
+        auto *menu = view()->findChild<QMenu *>(u"FinderChartMenu"_s);
+        QVERIFY(menu);
+        QAction *padAction = child<QAction>("DrawingPadAction");
+        QVERIFY(menu->actions().contains(padAction));
+        padAction->trigger();
+        menu->close();
+    } else if (how == u"pen") {
+        pages->setCurrentIndex(1);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_F, Qt::ControlModifier);
         auto *pen = child<QToolButton>("FinderPen");
         QVERIFY(pen->isVisible());
@@ -182,6 +196,7 @@ void TestDrawingPad::opensOverTheChartPage()
         QTest::mouseClick(pen, Qt::LeftButton);
         QVERIFY(!child<QWidget>("FinderBox")->isVisible());
     } else {
+        pages->setCurrentIndex(1);
         pressCtrlD();
     }
     QVERIFY(pad());
