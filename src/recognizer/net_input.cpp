@@ -3,15 +3,16 @@
 // training.
 #include "recognizer.h"
 
+#include "recognizer/weights_file.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
 
 namespace {
 
-// Working size as in training: ink fitted into 80/96 of twice the input side, then halved.
-constexpr double fitShare = 80.0 / 96.0;
-constexpr float inkThreshold = 0.25f;
+using PicturePreparation::fitShare;
+using PicturePreparation::inkThreshold;
 // Photos are scaled down to this side first: more pixels would not change the threshold or the crop.
 constexpr int photoSide = 1024;
 // Ink and paper closer than this (in grey levels, between the two classes' means) is no ink at all.
@@ -161,6 +162,7 @@ std::vector<float> netInput(const QImage &drawing, int side)
     ++x1;
     ++y1;
 
+    static_assert(PicturePreparation::workFactor == 2, "the input is averaged from 2 x 2 working pixels");
     const int work = 2 * side;
     const double fit = work * fitShare;
     const int box = std::max(x1 - x0, y1 - y0);

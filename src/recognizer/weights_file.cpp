@@ -102,8 +102,8 @@ NetWeights readNetWeights(const QByteArray &file)
         Reader::fail(QStringLiteral("it does not start with \"QRCN\""));
     in.bytes(4, {});
     const quint32 version = in.u32(QStringLiteral("the version"));
-    if (version != 1)
-        Reader::fail(QStringLiteral("its version is %1, this program reads version 1").arg(version));
+    if (version != 2)
+        Reader::fail(QStringLiteral("its version is %1, this program reads version 2").arg(version));
 
     NetWeights net;
     net.file = file;
@@ -111,6 +111,23 @@ NetWeights readNetWeights(const QByteArray &file)
     if (inputSize < 1 || inputSize > maxInputSize)
         Reader::fail(QStringLiteral("its input size %1 is outside 1 to %2").arg(inputSize).arg(maxInputSize));
     net.inputSize = int(inputSize);
+
+    const QString preparation = QStringLiteral("the picture preparation");
+    const quint32 workFactor = in.u32(preparation);
+    const std::vector<float> shares = in.floats(2, preparation);
+    // Written as 32-bit floats: equal to this program's values within their rounding.
+    if (workFactor != PicturePreparation::workFactor ||
+        std::abs(shares[0] - PicturePreparation::fitShare) > 1e-6 ||
+        shares[1] != PicturePreparation::inkThreshold)
+        Reader::fail(QStringLiteral("its net was trained on pictures prepared otherwise (ink above %1 fitted "
+                                    "into %2 of %3 times the input size; this program: above %4, into %5 "
+                                    "of %6 times)")
+                         .arg(shares[1])
+                         .arg(shares[0])
+                         .arg(workFactor)
+                         .arg(PicturePreparation::inkThreshold)
+                         .arg(PicturePreparation::fitShare)
+                         .arg(PicturePreparation::workFactor));
 
     const quint32 classes = in.u32(QStringLiteral("the class count"));
     if (classes < 1 || classes > maxClasses)

@@ -24,6 +24,17 @@ struct NetLayer {
     std::vector<float> bias;
 };
 
+// How the program makes a picture into the net's input (net_input.cpp), as training does: the ink is
+// cropped where it passes inkThreshold, fitted so that its longer side fills fitShare of a working
+// square workFactor times the input size, and averaged down to the input size. A weights file records
+// the preparation its net was trained with; one that differs is refused, not run on pictures unlike
+// any it has seen.
+namespace PicturePreparation {
+constexpr quint32 workFactor = 2;
+constexpr double fitShare = 80.0 / 96.0;
+constexpr float inkThreshold = 0.25f;
+} // namespace PicturePreparation
+
 struct NetWeights {
     QByteArray file; // shared, not copied: the layers' weights point into it
     int inputSize = 0;
@@ -31,6 +42,6 @@ struct NetWeights {
     std::vector<NetLayer> layers;
 };
 
-// Reads the recognizer's weights file (little-endian "QRCN", version 1; see tools/recognizer/train.py,
+// Reads the recognizer's weights file (little-endian "QRCN", version 2; see tools/recognizer/train.py,
 // export()). Throws AppError naming what is wrong and where.
 NetWeights readNetWeights(const QByteArray &file);

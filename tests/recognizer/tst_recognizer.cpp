@@ -60,9 +60,11 @@ public:
         std::memcpy(&bits, &value, 4);
         return u32(bits);
     }
-    WeightsWriter &header(quint32 inputSize, const QList<quint32> &codes, quint32 layers)
+    WeightsWriter &header(quint32 inputSize, const QList<quint32> &codes, quint32 layers,
+                          quint32 workFactor = 2, float fitShare = 80.0f / 96.0f, float inkThreshold = 0.25f)
     {
-        raw("QRCN").u32(1).u32(inputSize).u32(quint32(codes.size()));
+        raw("QRCN").u32(2).u32(inputSize).u32(workFactor).f32(fitShare).f32(inkThreshold);
+        u32(quint32(codes.size()));
         for (quint32 code : codes)
             u32(code);
         return u32(layers);
@@ -319,12 +321,25 @@ void TestRecognizer::damagedWeights_data()
 
     QTest::newRow("empty") << QByteArray() << u"does not start with \"QRCN\""_s;
     QTest::newRow("bad magic") << QByteArray("QRCX" + good.mid(4)) << u"does not start with \"QRCN\""_s;
-    QTest::newRow("version 2") << QByteArray(good.left(4) + QByteArray("\2\0\0\0", 4) + good.mid(8))
-                               << u"its version is 2"_s;
+    // Version 1 files did not say how their pictures were prepared.
+    QTest::newRow("version 1") << QByteArray(good.left(4) + QByteArray("\1\0\0\0", 4) + good.mid(8))
+                               << u"its version is 1, this program reads version 2"_s;
+    QTest::newRow("version 3") << QByteArray(good.left(4) + QByteArray("\3\0\0\0", 4) + good.mid(8))
+                               << u"its version is 3"_s;
     QTest::newRow("cut in the header") << good.left(10) << u"ends at byte 10, inside the input size"_s;
-    QTest::newRow("cut in the characters") << good.left(22) << u"inside the list of characters"_s;
-    QTest::newRow("cut before the layer count") << good.left(28) << u"inside the layer count"_s;
-    QTest::newRow("cut in a layer's sizes") << good.left(40) << u"layer 1 (convolution)'s output count"_s;
+    QTest::newRow("cut in the preparation") << good.left(18) << u"inside the picture preparation"_s;
+    QTest::newRow("cut in the characters") << good.left(34) << u"inside the list of characters"_s;
+    QTest::newRow("cut before the layer count") << good.left(40) << u"inside the layer count"_s;
+    QTest::newRow("cut in a layer's sizes") << good.left(52) << u"layer 1 (convolution)'s output count"_s;
+    const QString otherwise = u"trained on pictures prepared otherwise"_s;
+    QTest::newRow("working size 3 times the input")
+        << WeightsWriter().header(5, {U'书'}, 1, 3).data() << otherwise;
+    QTest::newRow("ink fitted into 90 %")
+        << WeightsWriter().header(5, {U'书'}, 1, 2, 0.9f).data() << otherwise;
+    QTest::newRow("another ink threshold")
+        << WeightsWriter().header(5, {U'书'}, 1, 2, 80.0f / 96.0f, 0.5f).data() << otherwise;
+    QTest::newRow("fit share not a number")
+        << WeightsWriter().header(5, {U'书'}, 1, 2, std::nanf("")).data() << u"not a finite number"_s;
     QTest::newRow("cut in the weights")
         << good.left(good.size() - 1) << u"layer 6 (output layer)'s weights"_s;
     QTest::newRow("model cut in half") << model.left(model.size() / 2) << u"ends at byte"_s;
@@ -334,7 +349,7 @@ void TestRecognizer::damagedWeights_data()
         << QByteArray(model + QByteArray(4, '\0')) << u"4 bytes follow"_s;
     QTest::newRow("zero classes") << WeightsWriter().header(5, {}, 0).data() << u"class count 0"_s;
     QTest::newRow("absurd class count")
-        << WeightsWriter().header(5, {}, 0).data().replace(12, 4, "\xff\xff\xff\x7f")
+        << WeightsWriter().header(5, {}, 0).data().replace(24, 4, "\xff\xff\xff\x7f")
         << u"class count 2147483647"_s;
     QTest::newRow("zero input size") << WeightsWriter().header(0, {U'书'}, 1).data() << u"input size 0"_s;
     QTest::newRow("character twice") << WeightsWriter().header(5, {U'书', U'为', U'书'}, 1).data()
@@ -382,8 +397,8 @@ void TestRecognizer::damagedWeights_data()
         << u"has 2147483647 outputs"_s;
     {
         QByteArray nan = good;
-        // The first scale of layer 1: after the header (32 bytes) and the layer's kind and sizes.
-        nan.replace(44, 4, QByteArray("\0\0\xc0\x7f", 4));
+        // The first scale of layer 1: after the header (44 bytes) and the layer's kind and sizes.
+        nan.replace(56, 4, QByteArray("\0\0\xc0\x7f", 4));
         QTest::newRow("scale not a number")
             << nan << u"layer 1 (convolution)'s scales holds a value that is not"_s;
     }

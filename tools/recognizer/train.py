@@ -45,6 +45,8 @@ HANDS = {
 WORK = 96
 FIT = 80
 INPUT = WORK // 2
+# What counts as ink when a picture is cropped to it.
+INK_THRESHOLD = 0.25
 # A mouse drawing: the glyph's centre line drawn this wide at working size.
 LINE_WIDTH = 3
 
@@ -136,7 +138,7 @@ def load_data():
 # What the program does with any picture: ink cropped and fitted into the working box, then halved.
 
 
-def normalise(batch, threshold=0.25):
+def normalise(batch, threshold=INK_THRESHOLD):
     """Float ink maps (B,1,H,W), 1 = ink, to the net's input (B,1,INPUT,INPUT)."""
     b, _, h, w = batch.shape
     ink = batch[:, 0] > threshold
@@ -261,7 +263,7 @@ class Net(nn.Module):
         )
         self.classifier = nn.Sequential(
             # Batch norm keeps the hidden layer alive: without it, its ReLUs all die early on.
-            nn.Flatten(), nn.Dropout(0.2), nn.Linear(c[4] * 9, hidden, bias=False), nn.BatchNorm1d(hidden),
+            nn.Flatten(), nn.Linear(c[4] * 9, hidden, bias=False), nn.BatchNorm1d(hidden),
             nn.ReLU(inplace=True),
             nn.Dropout(0.3), nn.Linear(hidden, classes),
         )
@@ -274,17 +276,24 @@ class Net(nn.Module):
         return self.classifier(self.features(x))
 
 
-def top_k_accuracy(model, inputs, labels, ks=(1, 5, 10), batch=512):
-    model.eval()
-    hits = {k: 0 for k in ks}
-    with torch.no_grad():
-        for s in range(0, len(labels), batch):
-            logits = model(inputs[s : s + batch])
-            top = logits.topk(max(ks), 1).indices
-            truth = labels[s : s + batch].unsqueeze(1)
-            for k in ks:
-                hits[k] += (top[:, :k] == truth).any(1).sum().item()
-    return {k: hits[k] / len(labels) for k in ks}
+def accuracy(score, hands, key, ks=(1, 5, 10), batch=512):
+    """Top-k accuracy on one hand, glyphs as they are and centre lines LINE_WIDTH wide; score maps the
+    net's inputs to its outputs."""
+    g, l, p = hands[key]
+    idx = np.nonzero(p)[0]
+    labels = torch.from_numpy(idx).long()
+    result = {}
+    for name, width in (("glyph", None), ("line", LINE_WIDTH)):
+        inputs = plain_inputs(l[idx] if width else g[idx], width)
+        hits = {k: 0 for k in ks}
+        with torch.no_grad():
+            for s in range(0, len(labels), batch):
+                top = score(inputs[s : s + batch]).topk(max(ks), 1).indices
+                truth = labels[s : s + batch].unsqueeze(1)
+                for k in ks:
+                    hits[k] += (top[:, :k] == truth).any(1).sum().item()
+        result[name] = {k: hits[k] / len(labels) for k in ks}
+    return result
 
 
 def train(hands, train_keys, classes, epochs, seed, log, after_epoch=None):
@@ -302,7 +311,7 @@ def train(hands, train_keys, classes, epochs, seed, log, after_epoch=None):
     model = Net(classes)
     batch = 128
     steps = epochs * math.ceil(n / batch)
-    opt = torch.optim.AdamW(model.parameters(), lr=1e-3, weight_decay=5e-4)
+    opt = torch.optim.AdamW(model.parameters(), lr=2e-3, weight_decay=5e-4)
     # A short warm-up, then a cosine decay to the last step.
     warm = min(20, steps // 10)
     sched = torch.optim.lr_scheduler.LambdaLR(
@@ -335,20 +344,11 @@ def train(hands, train_keys, classes, epochs, seed, log, after_epoch=None):
     return model
 
 
-def evaluate(model, hands, key):
-    g, l, p = hands[key]
-    idx = np.nonzero(p)[0]
-    labels = torch.from_numpy(idx).long()
-    result = {}
-    for name, width in (("glyph", None), ("line", LINE_WIDTH)):
-        images = l[idx] if width else g[idx]
-        result[name] = top_k_accuracy(model, plain_inputs(images, width), labels)
-    return result
-
-
 # ---------------------------------------------------------------------------------------------------
 # Export: the layers as the program reads them. Little-endian:
-#   "QRCN", u32 version 1, u32 input size, u32 class count, class count x u32 code point,
+#   "QRCN", u32 version 2, u32 input size, the picture preparation the net was trained with (u32 working
+#   size over input size, f32 share of the working size the ink's longer side fills, f32 ink threshold:
+#   see normalise()), u32 class count, class count x u32 code point,
 #   u32 layer count, then per layer u32 kind (1 conv 3x3 + ReLU, 2 max pool 2x2, 3 flatten,
 #   4 fully connected + ReLU, 5 fully connected) and for kinds 1, 4, 5: u32 inputs, u32 outputs,
 #   outputs x f32 scale, outputs x f32 bias, outputs x inputs (x 9 for convolutions) i8 weights,
@@ -401,7 +401,9 @@ def quantise(w):
 def export(model, characters, path):
     layers = folded_layers(model)
     out = bytearray(b"QRCN")
-    out += struct.pack("<III", 1, INPUT, len(characters))
+    out += struct.pack("<II", 2, INPUT)
+    out += struct.pack("<Iff", WORK // INPUT, FIT / WORK, INK_THRESHOLD)
+    out += struct.pack("<I", len(characters))
     out += struct.pack(f"<{len(characters)}I", *(ord(c) for c in characters))
     out += struct.pack("<I", len(layers))
     quantised = []
@@ -476,7 +478,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("command", choices=("ship", "holdout", "evaluate", "export"))
     parser.add_argument("hand", nargs="?", help="the hand to hold out, or the weights to export")
-    parser.add_argument("--epochs", type=int, default=7)
+    parser.add_argument("--epochs", type=int, default=20)
     parser.add_argument("--threads", type=int, default=2)
     parser.add_argument("--seed", type=int, default=2014)
     parser.add_argument("--limit", type=int, default=0, help="train on the first N characters only (trial runs)")
@@ -500,7 +502,7 @@ def main():
     if args.command == "evaluate":
         layers = export_layers_from_file(os.path.join(OUT, "model.bin"))
         for key in HANDS:
-            log(f"{key}: {evaluate_layers(layers, hands, key)}")
+            log(f"{key}: {accuracy(lambda x: run_quantised(layers, x), hands, key)}")
         return
     if args.command == "export":
         model = Net(len(characters))
@@ -512,7 +514,8 @@ def main():
         if args.hand not in HANDS:
             parser.error("holdout needs the hand to hold out")
         model = train(hands, [k for k in HANDS if k != args.hand], len(characters), args.epochs, args.seed, log)
-        result = evaluate(model, hands, args.hand)
+        model.eval()
+        result = accuracy(model, hands, args.hand)
         log(f"held out {args.hand}: {json.dumps(result)} after {(time.time() - started) / 60:.0f} min")
         with open(os.path.join(CACHE, "holdout.jsonl"), "a", encoding="utf-8") as f:
             f.write(json.dumps({"hand": args.hand, "epochs": args.epochs, "seed": args.seed, **result}) + "\n")
@@ -532,7 +535,7 @@ def ship(model, characters, hands, seed, log, started):
     layers = export(model, characters, os.path.join(OUT, "model.bin"))
     write_golden(layers, hands, characters, os.path.join(OUT, "golden"), seed)
     for key in HANDS:
-        log(f"{key} (seen in training): {json.dumps(evaluate_layers(layers, hands, key))}")
+        log(f"{key} (seen in training): {json.dumps(accuracy(lambda x: run_quantised(layers, x), hands, key))}")
     log(f"shipped after {(time.time() - started) / 60:.0f} min; {os.path.getsize(os.path.join(OUT, 'model.bin'))} bytes")
 
 
@@ -540,8 +543,10 @@ def export_layers_from_file(path):
     with open(path, "rb") as f:
         data = f.read()
     assert data[:4] == b"QRCN"
-    _, size, count = struct.unpack_from("<III", data, 4)
-    pos = 16 + 4 * count
+    version, size, factor, fit, threshold, count = struct.unpack_from("<IIIffI", data, 4)
+    assert (version, size, factor) == (2, INPUT, WORK // INPUT)
+    assert abs(fit - FIT / WORK) < 1e-6 and threshold == INK_THRESHOLD
+    pos = 28 + 4 * count
     (n,) = struct.unpack_from("<I", data, pos)
     pos += 4
     layers = []
@@ -564,19 +569,6 @@ def export_layers_from_file(path):
         else:
             layers.append((kind, None, None))
     return layers
-
-
-def evaluate_layers(layers, hands, key):
-    g, l, p = hands[key]
-    idx = np.nonzero(p)[0]
-    labels = torch.from_numpy(idx).long()
-    result = {}
-    for name, width in (("glyph", None), ("line", LINE_WIDTH)):
-        x = plain_inputs(l[idx] if width else g[idx], width)
-        logits = run_quantised(layers, x)
-        top = logits.topk(10, 1).indices
-        result[name] = {k: (top[:, :k] == labels.unsqueeze(1)).any(1).float().mean().item() for k in (1, 5, 10)}
-    return result
 
 
 if __name__ == "__main__":
