@@ -102,9 +102,9 @@ void denseLayer(const NetLayer &layer, const float *in, float *out)
 
 // Convolution weights are widened to floats this many outputs at a time, so that the net's weights
 // stay in 8 bits and only one block of them is ever held in floats.
-constexpr int outputBlock = 16;
+constexpr int outputBlock = 32;
 // The input is unfolded a band of rows at a time, at most this many values (and at least one row).
-constexpr size_t bandValues = 32 * 1024;
+constexpr size_t bandValues = 64 * 1024;
 
 int bandRows(const NetLayer &layer)
 {

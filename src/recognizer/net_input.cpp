@@ -80,21 +80,22 @@ void inkLevels(const QImage &drawing, std::vector<float> &ink)
 void boxMean(const std::vector<float> &ink, int width, int height, int k, std::vector<float> &out)
 {
     const int before = k / 2;
-    std::vector<float> rows(ink.size());
     out.resize(ink.size());
     std::vector<double> prefix(size_t(std::max(width, height)) + 1);
+    // Sums along the rows, then along the columns in place: a column's sums are all taken before any of
+    // its values is overwritten.
     for (int y = 0; y < height; ++y) {
         const float *line = ink.data() + size_t(y) * width;
         for (int x = 0; x < width; ++x)
             prefix[x + 1] = prefix[x] + line[x];
         for (int x = 0; x < width; ++x)
-            rows[size_t(y) * width + x] =
+            out[size_t(y) * width + x] =
                 float(prefix[std::min(width, x - before + k)] - prefix[std::max(0, x - before)]);
     }
     const float area = float(k) * float(k);
     for (int x = 0; x < width; ++x) {
         for (int y = 0; y < height; ++y)
-            prefix[y + 1] = prefix[y] + rows[size_t(y) * width + x];
+            prefix[y + 1] = prefix[y] + out[size_t(y) * width + x];
         for (int y = 0; y < height; ++y)
             out[size_t(y) * width + x] =
                 float(prefix[std::min(height, y - before + k)] - prefix[std::max(0, y - before)]) / area;
@@ -135,8 +136,19 @@ std::vector<float> netInput(const QImage &drawing, int side)
 {
     if (drawing.isNull() || side < 1)
         return {};
-    // Per call, not kept: for a large pasted picture these are megabytes, and a call takes milliseconds.
-    std::vector<float> ink, pooled;
+    // Kept for the next drawing, whose fresh pages would cost more than the work; kept only up to a
+    // pad's size, since a large pasted picture would hold megabytes for the rest of the run.
+    thread_local std::vector<float> ink, pooled;
+    struct Release {
+        ~Release()
+        {
+            constexpr size_t keep = 512 * 512;
+            if (ink.capacity() > keep)
+                std::vector<float>().swap(ink);
+            if (pooled.capacity() > keep)
+                std::vector<float>().swap(pooled);
+        }
+    } release;
     inkLevels(drawing, ink);
     const int width = drawing.width(), height = drawing.height();
     int x0 = width, y0 = height, x1 = -1, y1 = -1;
