@@ -1,6 +1,7 @@
 #include "finder_data.h"
 
 #include "app/app_error.h"
+#include "app/keyed_cache.h"
 #include "finder/character_index.h"
 #include "finder/character_matcher.h"
 #include "viewer/chart_catalogue.h"
@@ -8,9 +9,7 @@
 #include <QCoreApplication>
 #include <QFile>
 
-#include <map>
 #include <memory>
-#include <mutex>
 
 namespace {
 
@@ -59,17 +58,11 @@ const FinderData &data()
 
 const FinderData &setData(const QString &set)
 {
-    // Sets are few and their indexes are kept for the run, so references stay valid.
-    static std::mutex guard;
-    static std::map<QString, FinderData> loaded;
-    const std::lock_guard lock(guard);
-    auto it = loaded.find(set);
-    if (it == loaded.end())
-        it = loaded
-                 .emplace(set, readIndex(QStringLiteral(":/finder/%1/index.tsv").arg(set),
-                                         CharacterIndex::Set::Other))
-                 .first;
-    return it->second;
+    // Sets are few, and their indexes are kept for the run.
+    static KeyedCache<FinderData> loaded;
+    return loaded.get(set, [&] {
+        return readIndex(QStringLiteral(":/finder/%1/index.tsv").arg(set), CharacterIndex::Set::Other);
+    });
 }
 
 } // namespace

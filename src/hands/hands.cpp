@@ -1,13 +1,12 @@
 #include "hands.h"
 
+#include "app/keyed_cache.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QHash>
 #include <QRawFont>
 #include <QResource>
-
-#include <map>
-#include <mutex>
 
 namespace {
 
@@ -80,26 +79,16 @@ DrawnColumn readColumn(const QByteArray &text, const QString &key)
 
 const DrawnColumn &drawnColumn(const QString &key)
 {
-    static std::mutex guard;
-    static std::map<QString, DrawnColumn> columns;
-    const std::lock_guard lock(guard);
-    auto it = columns.find(key);
-    if (it == columns.end())
-        it =
-            columns.emplace(key, readColumn(resource(QStringLiteral(":/finder/fonts/hands.tsv")), key)).first;
-    return it->second;
+    static KeyedCache<DrawnColumn> columns;
+    return columns.get(key,
+                       [&] { return readColumn(resource(QStringLiteral(":/finder/fonts/hands.tsv")), key); });
 }
 
 const QRawFont &rawFont(const QString &key)
 {
-    // Built on first use and kept for the run; QRawFont copies share their data.
-    static std::mutex guard;
-    static std::map<QString, QRawFont> fonts;
-    const std::lock_guard lock(guard);
-    auto it = fonts.find(key);
-    if (it == fonts.end())
-        it = fonts.emplace(key, QRawFont(handFontData(key), outlinePixels)).first;
-    return it->second;
+    // QRawFont copies share their data.
+    static KeyedCache<QRawFont> fonts;
+    return fonts.get(key, [&] { return QRawFont(handFontData(key), outlinePixels); });
 }
 
 } // namespace
@@ -141,15 +130,11 @@ QString handDrawnForm(const QString &key, const QString &character)
 
 QByteArray handFontData(const QString &key)
 {
-    static std::mutex guard;
-    static QHash<QString, QByteArray> loaded;
-    const std::lock_guard lock(guard);
-    auto it = loaded.find(key);
-    if (it == loaded.end())
-        it = loaded.insert(key, resource(key == chartHandKey()
-                                             ? QStringLiteral(":/finder/fonts/cursive-subset.ttf")
-                                             : QStringLiteral(":/hands/hand-%1.ttf").arg(key)));
-    return *it;
+    static KeyedCache<QByteArray> loaded;
+    return loaded.get(key, [&] {
+        return resource(key == chartHandKey() ? QStringLiteral(":/finder/fonts/cursive-subset.ttf")
+                                              : QStringLiteral(":/hands/hand-%1.ttf").arg(key));
+    });
 }
 
 namespace {
