@@ -7,11 +7,9 @@
 
 // Values made on first use, one for each key, and kept for the run: the references handed out stay
 // valid, and several threads may ask at once.
-template<typename Value>
-class KeyedCache {
+template <typename Value> class KeyedCache {
 public:
-    template<typename Make>
-    const Value &get(const QString &key, Make make)
+    template <typename Make> const Value &get(const QString &key, Make make)
     {
         const std::lock_guard lock(m_guard);
         auto it = m_values.find(key);
