@@ -513,8 +513,16 @@ def main():
     if args.command == "holdout":
         if args.hand not in HANDS:
             parser.error("holdout needs the hand to hold out")
-        model = train(hands, [k for k in HANDS if k != args.hand], len(characters), args.epochs, args.seed, log)
+        def progress(model, epoch):
+            # The held-out figures along the way show whether a shorter run would have done as well.
+            if epoch % 5 == 0 and epoch < args.epochs:
+                log(f"  held out {args.hand} after epoch {epoch}: {json.dumps(accuracy(model, hands, args.hand))}")
+
+        model = train(hands, [k for k in HANDS if k != args.hand], len(characters), args.epochs, args.seed, log,
+                      progress)
         model.eval()
+        # Kept for looking into what the held-out hand is taken for.
+        torch.save(model.state_dict(), os.path.join(CACHE, f"holdout-{args.hand}.pt"))
         result = accuracy(model, hands, args.hand)
         log(f"held out {args.hand}: {json.dumps(result)} after {(time.time() - started) / 60:.0f} min")
         with open(os.path.join(CACHE, "holdout.jsonl"), "a", encoding="utf-8") as f:
