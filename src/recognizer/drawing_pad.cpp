@@ -285,7 +285,7 @@ bool DrawingPad::eventFilter(QObject *watched, QEvent *event)
 
 void attachDrawingPad(FinderController *finder, const FinderController::Controls &controls)
 {
-    auto *action = new QAction(DrawingPad::tr("手写识别"), controls.window);
+    auto *action = new QAction(DrawingPad::tr("手写识别…"), controls.window);
     action->setObjectName(QStringLiteral("DrawingPadAction"));
     action->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_D));
     action->setShortcutContext(Qt::WindowShortcut);

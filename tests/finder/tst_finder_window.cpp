@@ -366,7 +366,7 @@ void TestFinderWindow::contextMenuOffersEnlargeAndFind()
     QCOMPARE(actions[1]->text(), QStringLiteral("打印练习纸…")); // tried in tests/sheets
     QCOMPARE(actions[2]->text(), QStringLiteral("查找汉字…"));
     QCOMPARE(actions[2]->shortcut(), QKeySequence(QStringLiteral("Ctrl+F")));
-    QCOMPARE(actions[3]->text(), QStringLiteral("手写识别")); // tried in tests/finder (tst_drawing_pad)
+    QCOMPARE(actions[3]->text(), QStringLiteral("手写识别…")); // tried in tests/finder (tst_drawing_pad)
     QCOMPARE(actions[3]->shortcut(), QKeySequence(QStringLiteral("Ctrl+D")));
     QVERIFY(actions[4]->isSeparator());
     // The window's choice of chart set, tried in tests/window (tst_chart_sets).
