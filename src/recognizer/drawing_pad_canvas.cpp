@@ -4,6 +4,9 @@
 #include <QPainter>
 #include <QTabletEvent>
 
+#include <algorithm>
+#include <vector>
+
 namespace {
 
 // Light enough to vanish behind the ink, dark enough to be seen on white.
@@ -39,6 +42,57 @@ void paintStroke(QPainter &painter, const QPolygonF &stroke)
         painter.drawPolyline(stroke);
 }
 
+// Spreads each value over its neighbours within radius along rows or columns; the paper beyond the
+// edges counts as white.
+void boxBlur(QImage &grey, int radius, bool alongRows)
+{
+    const int length = alongRows ? grey.width() : grey.height();
+    const int lines = alongRows ? grey.height() : grey.width();
+    const int span = 2 * radius + 1;
+    std::vector<int> values(size_t(length) + 2 * radius, 255);
+    for (int line = 0; line < lines; ++line) {
+        auto at = [&](int i) -> uchar & {
+            return alongRows ? grey.scanLine(line)[i] : grey.scanLine(i)[line];
+        };
+        for (int i = 0; i < length; ++i)
+            values[size_t(i) + radius] = at(i);
+        int sum = 0;
+        for (int i = 0; i < span; ++i)
+            sum += values[size_t(i)];
+        for (int i = 0; i < length; ++i) {
+            at(i) = uchar(sum / span);
+            if (i + 1 < length)
+                sum += values[size_t(i) + span] - values[size_t(i)];
+        }
+    }
+}
+
+// A small crop's ink, enlarged as it is, shows its pixels as steps. Enlarged smoothly, softened over
+// about an ink pixel and cut again at mid-grey, its outline comes out round, as the brush left it.
+QImage roundedInk(const QImage &ink, const QSize &room)
+{
+    const QSize size = ink.size().scaled(room, Qt::KeepAspectRatio);
+    const qreal factor = qreal(size.width()) / ink.width();
+    if (factor < 2)
+        return ink;
+    QImage grey = ink.convertToFormat(QImage::Format_Grayscale8)
+                      .scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    // Twice over, which rounds a corner as a brush would where one pass would bevel it.
+    const int radius = qMax(1, qRound(factor / 2));
+    for (int pass = 0; pass < 2; ++pass) {
+        boxBlur(grey, radius, true);
+        boxBlur(grey, radius, false);
+    }
+    // The softened edge spans about two ink pixels; cut steeply enough to leave a couple of grey ones.
+    const qreal slope = qMax<qreal>(2, factor);
+    for (int y = 0; y < grey.height(); ++y) {
+        uchar *row = grey.scanLine(y);
+        for (int x = 0; x < grey.width(); ++x)
+            row[x] = uchar(std::clamp<qreal>((row[x] - 127.5) * slope + 127.5, 0, 255));
+    }
+    return grey;
+}
+
 } // namespace
 
 DrawingPadCanvas::DrawingPadCanvas(QWidget *parent) : QWidget(parent)
@@ -63,7 +117,7 @@ void DrawingPadCanvas::paintInk(QPainter &painter) const
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         // Multiplied, so that the picture's paper leaves the guides beneath it to be seen.
         painter.setCompositionMode(QPainter::CompositionMode_Multiply);
-        painter.drawImage(pictureBox(), m_picture);
+        painter.drawImage(pictureBox(), m_shownPicture);
         painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     }
     painter.setRenderHint(QPainter::Antialiasing);
@@ -93,6 +147,8 @@ void DrawingPadCanvas::setPicture(const QImage &ink)
     m_current.clear();
     m_drawing = false;
     m_picture = ink;
+    // Made for twice the room the paper gives it, so that it stays sharp on a high-density screen.
+    m_shownPicture = roundedInk(ink, pictureBox().size().toSize() * 2);
     update();
     emit drawingChanged();
 }
@@ -104,7 +160,7 @@ bool DrawingPadCanvas::undo()
     if (!m_strokes.isEmpty())
         m_strokes.removeLast();
     else if (!m_picture.isNull())
-        m_picture = QImage();
+        m_picture = m_shownPicture = QImage();
     else
         return false;
     update();
@@ -118,7 +174,7 @@ void DrawingPadCanvas::clear()
     m_strokes.clear();
     m_current.clear();
     m_drawing = false;
-    m_picture = QImage();
+    m_picture = m_shownPicture = QImage();
     update();
     if (hadInk)
         emit drawingChanged();

@@ -51,4 +51,5 @@ private:
     QPolygonF m_current;
     bool m_drawing = false;
     QImage m_picture;
+    QImage m_shownPicture; // m_picture as the paper shows it: a small one enlarged with round outlines
 };

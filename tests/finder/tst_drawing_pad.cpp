@@ -150,6 +150,7 @@ private slots:
     void reopenedPadKeepsTheDrawingUntilAGuessIsTaken();
     void pastedPictureIsRecognised_data();
     void pastedPictureIsRecognised();
+    void smallPastedPictureIsShownWithRoundOutlines();
     void clipboardWithoutPictureSaysSo_data();
     void clipboardWithoutPictureSaysSo();
 };
@@ -489,6 +490,49 @@ void TestDrawingPad::pastedPictureIsRecognised()
     if (known.isEmpty())
         QSKIP("the embedded net names none of the test's characters from its own clean glyph");
     QVERIFY2(pictureGuesses.contains(index().find(character)), qPrintable(character));
+}
+
+void TestDrawingPad::smallPastedPictureIsShownWithRoundOutlines()
+{
+    // A dot cropped from a photo, 20 pixels across, shown some 250 pixels across.
+    QImage picture(28, 28, QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    {
+        QPainter painter(&picture);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Qt::black);
+        painter.drawEllipse(QRectF(4, 4, 20, 20));
+    }
+    QGuiApplication::clipboard()->setImage(picture);
+    openPad();
+    QTest::keyClick(canvas(), Qt::Key_V, Qt::ControlModifier);
+    QVERIFY(canvas()->hasPicture());
+
+    const QImage shown = canvas()->drawing();
+    QRect inked;
+    int outline = 0, blurred = 0;
+    auto dark = [&](int x, int y) { return qGray(shown.pixel(x, y)) < 128; };
+    for (int y = 1; y + 1 < shown.height(); ++y) {
+        for (int x = 1; x + 1 < shown.width(); ++x) {
+            const int grey = qGray(shown.pixel(x, y));
+            if (grey > 32 && grey < 224)
+                ++blurred;
+            if (!dark(x, y))
+                continue;
+            inked |= QRect(x, y, 1, 1);
+            if (!dark(x - 1, y) || !dark(x + 1, y) || !dark(x, y - 1) || !dark(x, y + 1))
+                ++outline;
+        }
+    }
+    const int across = inked.width();
+    QVERIFY2(across > 200 && qAbs(inked.height() - across) <= 2,
+             qPrintable(u"%1x%2"_s.arg(across).arg(inked.height())));
+    // A round outline's edge pixels number about 2.8 times its diameter; its pixels enlarged as steps,
+    // 4 times.
+    QVERIFY2(outline < 3.2 * across, qPrintable(u"%1 edge pixels across %2"_s.arg(outline).arg(across)));
+    // A sharp edge, not a smear as wide as an enlarged pixel.
+    QVERIFY2(blurred < 3 * outline, qPrintable(u"%1 grey pixels, %2 on the edge"_s.arg(blurred).arg(outline)));
 }
 
 void TestDrawingPad::clipboardWithoutPictureSaysSo_data()
