@@ -532,7 +532,8 @@ void TestDrawingPad::smallPastedPictureIsShownWithRoundOutlines()
     // 4 times.
     QVERIFY2(outline < 3.2 * across, qPrintable(u"%1 edge pixels across %2"_s.arg(outline).arg(across)));
     // A sharp edge, not a smear as wide as an enlarged pixel.
-    QVERIFY2(blurred < 3 * outline, qPrintable(u"%1 grey pixels, %2 on the edge"_s.arg(blurred).arg(outline)));
+    QVERIFY2(blurred < 3 * outline,
+             qPrintable(u"%1 grey pixels, %2 on the edge"_s.arg(blurred).arg(outline)));
 }
 
 void TestDrawingPad::clipboardWithoutPictureSaysSo_data()
