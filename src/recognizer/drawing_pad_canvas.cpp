@@ -1,5 +1,7 @@
 #include "drawing_pad_canvas.h"
 
+#include "recognizer.h"
+
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTabletEvent>
@@ -42,31 +44,6 @@ void paintStroke(QPainter &painter, const QPolygonF &stroke)
         painter.drawPolyline(stroke);
 }
 
-// Spreads each value over its neighbours within radius along rows or columns; the paper beyond the
-// edges counts as white.
-void boxBlur(QImage &grey, int radius, bool alongRows)
-{
-    const int length = alongRows ? grey.width() : grey.height();
-    const int lines = alongRows ? grey.height() : grey.width();
-    const int span = 2 * radius + 1;
-    std::vector<int> values(size_t(length) + 2 * radius, 255);
-    for (int line = 0; line < lines; ++line) {
-        auto at = [&](int i) -> uchar & {
-            return alongRows ? grey.scanLine(line)[i] : grey.scanLine(i)[line];
-        };
-        for (int i = 0; i < length; ++i)
-            values[size_t(i) + radius] = at(i);
-        int sum = 0;
-        for (int i = 0; i < span; ++i)
-            sum += values[size_t(i)];
-        for (int i = 0; i < length; ++i) {
-            at(i) = uchar(sum / span);
-            if (i + 1 < length)
-                sum += values[size_t(i) + span] - values[size_t(i)];
-        }
-    }
-}
-
 // A small crop's ink, enlarged as it is, shows its pixels as steps. Enlarged smoothly, softened over
 // about an ink pixel and cut again at mid-grey, its outline comes out round, as the brush left it.
 QImage roundedInk(const QImage &ink, const QSize &room)
@@ -77,18 +54,27 @@ QImage roundedInk(const QImage &ink, const QSize &room)
         return ink;
     QImage grey = ink.convertToFormat(QImage::Format_Grayscale8)
                       .scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const int width = grey.width(), height = grey.height();
+    std::vector<float> dark(size_t(width) * height), soft;
+    for (int y = 0; y < height; ++y) {
+        const uchar *row = grey.constScanLine(y);
+        for (int x = 0; x < width; ++x)
+            dark[size_t(y) * width + x] = 1.0f - row[x] / 255.0f;
+    }
     // Twice over, which rounds a corner as a brush would where one pass would bevel it.
-    const int radius = qMax(1, qRound(factor / 2));
+    const int window = 2 * qMax(1, qRound(factor / 2)) + 1;
     for (int pass = 0; pass < 2; ++pass) {
-        boxBlur(grey, radius, true);
-        boxBlur(grey, radius, false);
+        boxMean(dark, width, height, window, soft);
+        dark.swap(soft);
     }
     // The softened edge spans about two ink pixels; cut steeply enough to leave a couple of grey ones.
     const qreal slope = qMax<qreal>(2, factor);
-    for (int y = 0; y < grey.height(); ++y) {
+    for (int y = 0; y < height; ++y) {
         uchar *row = grey.scanLine(y);
-        for (int x = 0; x < grey.width(); ++x)
-            row[x] = uchar(std::clamp<qreal>((row[x] - 127.5) * slope + 127.5, 0, 255));
+        for (int x = 0; x < width; ++x) {
+            const qreal paper = 255 * (1 - dark[size_t(y) * width + x]);
+            row[x] = uchar(std::clamp<qreal>((paper - 127.5) * slope + 127.5, 0, 255));
+        }
     }
     return grey;
 }

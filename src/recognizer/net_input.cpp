@@ -75,33 +75,6 @@ void inkLevels(const QImage &drawing, std::vector<float> &ink)
     }
 }
 
-// Mean of each k x k window, zero outside, window i covering [i - k/2, i - k/2 + k): torch's avg_pool2d
-// with stride 1 and padding k/2, cut back to the picture's size.
-void boxMean(const std::vector<float> &ink, int width, int height, int k, std::vector<float> &out)
-{
-    const int before = k / 2;
-    out.resize(ink.size());
-    std::vector<double> prefix(size_t(std::max(width, height)) + 1);
-    // Sums along the rows, then along the columns in place: a column's sums are all taken before any of
-    // its values is overwritten.
-    for (int y = 0; y < height; ++y) {
-        const float *line = ink.data() + size_t(y) * width;
-        for (int x = 0; x < width; ++x)
-            prefix[x + 1] = prefix[x] + line[x];
-        for (int x = 0; x < width; ++x)
-            out[size_t(y) * width + x] =
-                float(prefix[std::min(width, x - before + k)] - prefix[std::max(0, x - before)]);
-    }
-    const float area = float(k) * float(k);
-    for (int x = 0; x < width; ++x) {
-        for (int y = 0; y < height; ++y)
-            prefix[y + 1] = prefix[y] + out[size_t(y) * width + x];
-        for (int y = 0; y < height; ++y)
-            out[size_t(y) * width + x] =
-                float(prefix[std::min(height, y - before + k)] - prefix[std::max(0, y - before)]) / area;
-    }
-}
-
 // Where output pixel i samples along one axis: bilinear, zero outside, pixel centres at +0.5
 // (grid_sample with align_corners=False). Each tap is an index, -1 outside, and its weight.
 struct Taps {
@@ -131,6 +104,31 @@ std::vector<Taps> axisTaps(int count, double centre, double half, int length)
 }
 
 } // namespace
+
+void boxMean(const std::vector<float> &ink, int width, int height, int k, std::vector<float> &out)
+{
+    const int before = k / 2;
+    out.resize(ink.size());
+    std::vector<double> prefix(size_t(std::max(width, height)) + 1);
+    // Sums along the rows, then along the columns in place: a column's sums are all taken before any of
+    // its values is overwritten.
+    for (int y = 0; y < height; ++y) {
+        const float *line = ink.data() + size_t(y) * width;
+        for (int x = 0; x < width; ++x)
+            prefix[x + 1] = prefix[x] + line[x];
+        for (int x = 0; x < width; ++x)
+            out[size_t(y) * width + x] =
+                float(prefix[std::min(width, x - before + k)] - prefix[std::max(0, x - before)]);
+    }
+    const float area = float(k) * float(k);
+    for (int x = 0; x < width; ++x) {
+        for (int y = 0; y < height; ++y)
+            prefix[y + 1] = prefix[y] + out[size_t(y) * width + x];
+        for (int y = 0; y < height; ++y)
+            out[size_t(y) * width + x] =
+                float(prefix[std::min(height, y - before + k)] - prefix[std::max(0, y - before)]) / area;
+    }
+}
 
 std::vector<float> netInput(const QImage &drawing, int side)
 {

@@ -49,6 +49,10 @@ private:
 // in rows. Empty when there is no ink.
 std::vector<float> netInput(const QImage &drawing, int side);
 
+// Mean of each k x k window of width x height values in rows, zero outside, window i covering
+// [i - k/2, i - k/2 + k): torch's avg_pool2d with stride 1 and padding k/2, cut back to the picture's size.
+void boxMean(const std::vector<float> &ink, int width, int height, int k, std::vector<float> &out);
+
 // A photo or scan of one character made into a drawing: binarised (Otsu's threshold on grey), turned
 // round when the ink is light on dark paper, cropped to the ink with a small margin; black on white,
 // Format_Grayscale8. A null image when nothing stands out from the paper.
