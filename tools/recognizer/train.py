@@ -521,7 +521,8 @@ def main():
         hands = {k: (g, l, p & (np.arange(len(p)) < args.limit)) for k, (g, l, p) in hands.items()}
 
     os.makedirs(CACHE, exist_ok=True)
-    suffix = f"-{args.hand}" if args.command == "holdout" else ""
+    # A mixed run keeps its own log and weights beside the plain run of the same hand.
+    suffix = (f"-{args.hand}" + (f"-mix{args.mix:g}" if args.mix else "")) if args.command == "holdout" else ""
     log_path = os.path.join(CACHE, f"{args.command}{suffix}.log")
     log_file = open(log_path, "a", encoding="utf-8")
 
@@ -554,7 +555,7 @@ def main():
                       progress, args.mix)
         model.eval()
         # Kept for looking into what the held-out hand is taken for.
-        torch.save(model.state_dict(), os.path.join(CACHE, f"holdout-{args.hand}.pt"))
+        torch.save(model.state_dict(), os.path.join(CACHE, f"holdout{suffix}.pt"))
         result = accuracy(model, hands, args.hand)
         log(f"held out {args.hand}: {json.dumps(result)} after {(time.time() - started) / 60:.0f} min")
         with open(os.path.join(CACHE, "holdout.jsonl"), "a", encoding="utf-8") as f:
