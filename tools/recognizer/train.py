@@ -238,27 +238,6 @@ def augment(glyphs, lines, gen):
     return normalise(warped)
 
 
-def mix_hands(glyphs, lines, picks, partners, share, gen):
-    """With probability share, a sample takes one side of its character (left or right, top or bottom,
-    split between 35 and 65 % of the working box) from the same character in another hand: forms no
-    single hand draws, so that the net learns a character's parts rather than each hand's whole form.
-    picks: the batch's sample indices; partners[i]: the samples of i's character in the other hands."""
-    g, l = glyphs[picks].clone(), lines[picks].clone()
-    r = torch.rand(len(picks), 3, generator=gen)
-    coords = torch.arange(WORK)
-    for j, i in enumerate(picks.tolist()):
-        others = partners[i]
-        if r[j, 0] >= share or len(others) == 0:
-            continue
-        k = others[torch.randint(len(others), (1,), generator=gen).item()]
-        split = int(WORK * (0.35 + 0.3 * r[j, 1].item()))
-        side = coords < split
-        mask = side.view(1, WORK).expand(WORK, WORK) if r[j, 2] < 0.5 else side.view(WORK, 1).expand(WORK, WORK)
-        g[j] = torch.where(mask, g[j], glyphs[k])
-        l[j] = torch.where(mask, l[j], lines[k])
-    return g, l
-
-
 def plain_inputs(images, line_width=None):
     """Unaugmented inputs: the glyphs as they are, or their centre lines drawn line_width wide."""
     x = torch.from_numpy(images).float().unsqueeze(1) / 255
@@ -317,7 +296,7 @@ def accuracy(score, hands, key, ks=(1, 5, 10), batch=512):
     return result
 
 
-def train(hands, train_keys, classes, epochs, seed, log, after_epoch=None, mix=0.0):
+def train(hands, train_keys, classes, epochs, seed, log, after_epoch=None):
     torch.manual_seed(seed)
     gen = torch.Generator().manual_seed(seed)
     glyphs, lines, labels = [], [], []
@@ -329,12 +308,6 @@ def train(hands, train_keys, classes, epochs, seed, log, after_epoch=None, mix=0
         labels.append(torch.from_numpy(idx))
     glyphs, lines, labels = torch.cat(glyphs), torch.cat(lines), torch.cat(labels).long()
     n = len(labels)
-    partners = []
-    if mix > 0:
-        by_label = {}
-        for i, c in enumerate(labels.tolist()):
-            by_label.setdefault(c, []).append(i)
-        partners = [[k for k in by_label[c] if k != i] for i, c in enumerate(labels.tolist())]
     model = Net(classes)
     batch = 128
     steps = epochs * math.ceil(n / batch)
@@ -350,10 +323,7 @@ def train(hands, train_keys, classes, epochs, seed, log, after_epoch=None, mix=0
         t, total, correct = time.time(), 0.0, 0
         for s in range(0, n, batch):
             idx = order[s : s + batch]
-            if mix > 0:
-                x = augment(*mix_hands(glyphs, lines, idx, partners, mix, gen), gen)
-            else:
-                x = augment(glyphs[idx], lines[idx], gen)
+            x = augment(glyphs[idx], lines[idx], gen)
             y = labels[idx]
             logits = model(x)
             loss = F.cross_entropy(logits, y, label_smoothing=0.1)
@@ -511,8 +481,6 @@ def main():
     parser.add_argument("--epochs", type=int, default=20)
     parser.add_argument("--threads", type=int, default=2)
     parser.add_argument("--seed", type=int, default=2014)
-    parser.add_argument("--mix", type=float, default=0.0,
-                        help="share of samples made of two hands' halves of their character (see mix_hands)")
     parser.add_argument("--limit", type=int, default=0, help="train on the first N characters only (trial runs)")
     args = parser.parse_args()
     torch.set_num_threads(args.threads)
@@ -521,8 +489,7 @@ def main():
         hands = {k: (g, l, p & (np.arange(len(p)) < args.limit)) for k, (g, l, p) in hands.items()}
 
     os.makedirs(CACHE, exist_ok=True)
-    # A mixed run keeps its own log and weights beside the plain run of the same hand.
-    suffix = (f"-{args.hand}" + (f"-mix{args.mix:g}" if args.mix else "")) if args.command == "holdout" else ""
+    suffix = f"-{args.hand}" if args.command == "holdout" else ""
     log_path = os.path.join(CACHE, f"{args.command}{suffix}.log")
     log_file = open(log_path, "a", encoding="utf-8")
 
@@ -552,21 +519,21 @@ def main():
                 log(f"  held out {args.hand} after epoch {epoch}: {json.dumps(accuracy(model, hands, args.hand))}")
 
         model = train(hands, [k for k in HANDS if k != args.hand], len(characters), args.epochs, args.seed, log,
-                      progress, args.mix)
+                      progress)
         model.eval()
         # Kept for looking into what the held-out hand is taken for.
         torch.save(model.state_dict(), os.path.join(CACHE, f"holdout{suffix}.pt"))
         result = accuracy(model, hands, args.hand)
         log(f"held out {args.hand}: {json.dumps(result)} after {(time.time() - started) / 60:.0f} min")
         with open(os.path.join(CACHE, "holdout.jsonl"), "a", encoding="utf-8") as f:
-            f.write(json.dumps({"hand": args.hand, "epochs": args.epochs, "seed": args.seed, "mix": args.mix, **result}) + "\n")
+            f.write(json.dumps({"hand": args.hand, "epochs": args.epochs, "seed": args.seed, **result}) + "\n")
         return
 
     def keep(model, epoch):
         # Every epoch's weights are kept, so a run cut short still leaves its latest.
         torch.save(model.state_dict(), os.path.join(CACHE, f"ship-epoch{epoch}.pt"))
 
-    model = train(hands, list(HANDS), len(characters), args.epochs, args.seed, log, keep, args.mix)
+    model = train(hands, list(HANDS), len(characters), args.epochs, args.seed, log, keep)
     torch.save(model.state_dict(), os.path.join(CACHE, "ship.pt"))
     ship(model, characters, hands, args.seed, log, started)
 
