@@ -1,6 +1,6 @@
 // Feeds any bytes to the recognizer's weights reader. It must never crash; a refused file must say why,
 // and a net it accepts must run on any input.
-#include "app/app_error.h"
+#include "core/app_error.h"
 #include "recognizer/recognizer.h"
 
 #include <cstdio>

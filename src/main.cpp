@@ -1,7 +1,7 @@
-#include "app/app_error.h"
 #include "app/application.h"
 #include "app/fonts.h"
-#include "app/product.h"
+#include "core/app_error.h"
+#include "core/product.h"
 #include "style/style_registry.h"
 #include "ui/main_window.h"
 

@@ -3,9 +3,9 @@
 //
 //   bench_finder --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 
-#include "finder/character_index.h"
-#include "finder/character_matcher.h"
-#include "finder/finder_data.h"
+#include "index/character_index.h"
+#include "index/character_matcher.h"
+#include "support/program_data.h"
 
 #include <QFile>
 
@@ -20,7 +20,7 @@ const char *const queries[] = {"鹰", "書", "草書", "龘", "ying1", "yīng", 
 
 void match(benchmark::State &state)
 {
-    const CharacterMatcher &matcher = *finderMatcher();
+    const CharacterMatcher &matcher = *characters().matcher();
     const QString query = QString::fromUtf8(queries[state.range(0)]);
     for (auto _ : state) {
         const FinderResult result = matcher.match(query);
@@ -34,7 +34,7 @@ BENCHMARK(match)->DenseRange(0, std::size(queries) - 1)->Unit(benchmark::kMicros
 // A double-click on the last pair of the longest chart: the hit test walks the whole chart.
 void hitTest(benchmark::State &state)
 {
-    const CharacterIndex &index = *finderIndex();
+    const CharacterIndex &index = *characters().index();
     int last = 0;
     for (int i = 0; i < index.size(); ++i)
         if (index.at(i).chart == 22)
@@ -67,7 +67,7 @@ BENCHMARK(loadTables)->Unit(benchmark::kMillisecond);
 int main(int argc, char **argv)
 {
     QString error;
-    if (!finderMatcher(&error)) {
+    if (!characters().matcher(&error)) {
         std::fprintf(stderr, "bench_finder: %s\n", qPrintable(error));
         return 1;
     }

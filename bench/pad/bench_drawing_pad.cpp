@@ -10,10 +10,11 @@
 //   bench_drawing_pad --benchmark_filter=padMemory
 
 #include "app/application.h"
-#include "recognizer/drawing_pad.h"
-#include "recognizer/drawing_pad_canvas.h"
-#include "recognizer/drawing_pad_strip.h"
+#include "pad/drawing_pad.h"
+#include "pad/drawing_pad_canvas.h"
+#include "pad/drawing_pad_strip.h"
 #include "recognizer/recognizer.h"
+#include "support/program_data.h"
 #include "support/resident_memory.h"
 #include "ui/main_window.h"
 
@@ -88,7 +89,7 @@ void recognizeOnly(benchmark::State &state)
         sendMouse(&canvas, QEvent::MouseButtonRelease, {280, 60.0 + 40 * s});
     }
     const QImage drawing = canvas.drawing();
-    const Recognizer &recognizer = Recognizer::embedded();
+    const Recognizer recognizer(Recognizer::embeddedWeights());
     for (auto _ : state)
         benchmark::DoNotOptimize(recognizer.recognize(drawing, 10).constData());
 }
@@ -110,7 +111,7 @@ BENCHMARK(renderDrawing)->Unit(benchmark::kMillisecond)->UseRealTime();
 void fillStrip(benchmark::State &state)
 {
     QWidget host;
-    DrawingPadStrip strip(&host);
+    DrawingPadStrip strip(*characters().index(), &host);
     host.show();
     const QList<int> first = {0, 100, 200, 300, 400, 500, 600, 700, 800, 900};
     const QList<int> second = {50, 150, 250, 350, 450, 550, 650, 750, 850, 950};

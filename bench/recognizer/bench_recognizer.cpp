@@ -43,7 +43,7 @@ QImage padDrawing()
 
 void forwardPass(benchmark::State &state)
 {
-    const Recognizer &recognizer = Recognizer::embedded();
+    const Recognizer recognizer(Recognizer::embeddedWeights());
     const std::vector<float> input = firstGoldenInput();
     if (input.size() != size_t(recognizer.inputSize() * recognizer.inputSize())) {
         state.SkipWithError("no golden input");
@@ -56,7 +56,7 @@ BENCHMARK(forwardPass)->Unit(benchmark::kMillisecond);
 
 void recognizePadDrawing(benchmark::State &state)
 {
-    const Recognizer &recognizer = Recognizer::embedded();
+    const Recognizer recognizer(Recognizer::embeddedWeights());
     const QImage drawing = padDrawing();
     for (auto _ : state)
         benchmark::DoNotOptimize(recognizer.recognize(drawing));

@@ -3,10 +3,10 @@
 //
 //   bench_sheets --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 
-#include "finder/character_index.h"
-#include "finder/finder_data.h"
+#include "index/character_index.h"
 #include "sheets/hand.h"
 #include "sheets/sheet_writer.h"
+#include "support/program_data.h"
 
 #include <QBuffer>
 #include <QGuiApplication>
@@ -20,7 +20,7 @@ namespace {
 // Every 11th charted character, so that the text spans the charts and repeats no outline.
 SheetDocument longText(const Hand &hand, SheetGrid grid)
 {
-    const CharacterIndex &index = *finderIndex();
+    const CharacterIndex &index = *characters().index();
     QStringList characters;
     for (int i = 0; characters.size() < 300; i = (i + 11) % index.size())
         characters << index.at(i).character;
@@ -33,7 +33,7 @@ SheetDocument longText(const Hand &hand, SheetGrid grid)
 
 void sheets300(benchmark::State &state)
 {
-    const Hand hand = sheetHands().front();
+    const Hand hand = sheetHands(*characters().index()).front();
     const SheetDocument document = longText(hand, state.range(0) ? SheetGrid::Mi : SheetGrid::Tian);
     qint64 bytes = 0;
     for (auto _ : state) {
@@ -55,7 +55,7 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     QString error;
-    if (!finderIndex(&error) || sheetHands().isEmpty()) {
+    if (!characters().index(&error) || sheetHands(*characters().index()).isEmpty()) {
         std::fprintf(stderr, "bench_sheets: %s\n",
                      qPrintable(error.isEmpty() ? QStringLiteral("no hand") : error));
         return 1;

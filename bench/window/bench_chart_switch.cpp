@@ -7,10 +7,11 @@
 //   bench_chart_switch --benchmark_filter=Sweep      (alone: peak memory is per process)
 
 #include "app/application.h"
+#include "charts/chart_catalogue.h"
 #include "png/pixel_buffers.h"
 #include "support/resident_memory.h"
+#include "ui/chart_page.h"
 #include "ui/main_window.h"
-#include "viewer/chart_catalogue.h"
 #include "viewer/chart_view.h"
 #include "viewer/chart_widget.h"
 #include "viewer/letter_list.h"
@@ -34,15 +35,15 @@ MainWindow *window()
 
 LetterList *list()
 {
-    return window()->findChild<LetterList *>(QStringLiteral("ListBox1"));
+    return window()->findChild<LetterList *>(QStringLiteral("letterList"));
 }
 ChartView *view()
 {
-    return window()->findChild<ChartView *>(QStringLiteral("ScrollBox1"));
+    return window()->findChild<ChartView *>(QStringLiteral("chartView"));
 }
 ChartWidget *image()
 {
-    return window()->findChild<ChartWidget *>(QStringLiteral("Image1"));
+    return window()->findChild<ChartWidget *>(QStringLiteral("chartImage"));
 }
 
 // Paints the visible part of the chart view now, as the next frame would.
@@ -58,7 +59,7 @@ int rowOf(const char *letter)
 
 void BM_SelectToPaint_Z(benchmark::State &state, const char *set)
 {
-    window()->showChartSet(QString::fromLatin1(set));
+    window()->chartPage()->showChartSet(QString::fromLatin1(set));
     for (auto _ : state) {
         state.PauseTiming();
         list()->setCurrentRow(rowOf("Y"));
@@ -67,7 +68,7 @@ void BM_SelectToPaint_Z(benchmark::State &state, const char *set)
         list()->setCurrentRow(rowOf("Z"));
         paintNow();
     }
-    if (image()->image().height() != 2015 || window()->shownChartSet() != QLatin1String(set))
+    if (image()->image().height() != 2015 || window()->chartPage()->shownChartSet() != QLatin1String(set))
         state.SkipWithError("chart Z of the set was not shown");
 }
 
@@ -79,13 +80,13 @@ void BM_SetSwitchToPaint_Z(benchmark::State &state, const char *set)
     list()->setCurrentRow(rowOf("Z"));
     for (auto _ : state) {
         state.PauseTiming();
-        window()->showChartSet(from);
+        window()->chartPage()->showChartSet(from);
         paintNow();
         state.ResumeTiming();
-        window()->showChartSet(to);
+        window()->chartPage()->showChartSet(to);
         paintNow();
     }
-    if (image()->image().height() != 2015 || window()->shownChartSet() != to)
+    if (image()->image().height() != 2015 || window()->chartPage()->shownChartSet() != to)
         state.SkipWithError("chart Z of the set was not shown");
 }
 
@@ -139,7 +140,7 @@ void BM_Sweep_PeakMemory(benchmark::State &state)
 // The same sweep showing every chart in both sets in turn: still no more than two decoded charts at once.
 void BM_Sweep_BothSets_PeakMemory(benchmark::State &state)
 {
-    window()->showChartSet(defaultChartSet());
+    window()->chartPage()->showChartSet(defaultChartSet());
     list()->setCurrentRow(rowOf("A"));
     paintNow();
     const long idle = residentKiB();
@@ -157,7 +158,7 @@ void BM_Sweep_BothSets_PeakMemory(benchmark::State &state)
             list()->setCurrentRow(row);
             paintNow();
             for (const QString &set : chartSets()) {
-                window()->showChartSet(set);
+                window()->chartPage()->showChartSet(set);
                 paintNow();
             }
         }

@@ -1,6 +1,6 @@
 #include "application.h"
 
-#include "app/app_error.h"
+#include "core/app_error.h"
 
 #include <QMessageBox>
 

@@ -1,14 +1,13 @@
 #include "enlarged_view.h"
 
-#include "app/app_error.h"
 #include "app/application.h"
-#include "finder/character_index.h"
-#include "finder/cursive_glyph.h"
-#include "finder/finder_data.h"
+#include "charts/chart_catalogue.h"
+#include "core/app_error.h"
 #include "finder/pair_tooltip.h"
+#include "hands/cursive_glyph.h"
 #include "hands/hands.h"
-#include "sheets/sheet_dialog.h"
-#include "viewer/chart_catalogue.h"
+#include "index/character_data.h"
+#include "index/character_index.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -81,6 +80,8 @@ public:
 
     const CursiveHand &hand() const { return m_hand; }
     const QPainterPath &outline() const { return m_outline; }
+    // The form the outline shows: the character, or the form the hand writes for it.
+    const QString &form() const { return m_form; }
 
     void setForm(QPainterPath outline, const QString &form)
     {
@@ -148,11 +149,11 @@ QAction *keyAction(QWidget *owner, const QList<QKeySequence> &keys)
 
 } // namespace
 
-EnlargedView::EnlargedView(QWidget *owner)
+EnlargedView::EnlargedView(const CharacterData &characters, QWidget *owner)
     : QWidget(owner, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
-      m_chartSet(defaultChartSet()), m_picked(defaultChartSet()), m_glyph(new GlyphView(this)),
-      m_handName(label(QStringLiteral("EnlargedHandName"), 14, this)), m_thumbGroup(new QButtonGroup(this)),
-      m_missing(label(QStringLiteral("EnlargedMissing"), 13, this)),
+      m_characters(characters), m_chartSet(defaultChartSet()), m_picked(defaultChartSet()),
+      m_glyph(new GlyphView(this)), m_handName(label(QStringLiteral("EnlargedHandName"), 14, this)),
+      m_thumbGroup(new QButtonGroup(this)), m_missing(label(QStringLiteral("EnlargedMissing"), 13, this)),
       m_print(label(QStringLiteral("EnlargedPrint"), 96, this, QStringLiteral("宋体"))),
       m_reading(label(QStringLiteral("EnlargedReading"), 22, this)),
       m_place(label(QStringLiteral("EnlargedPlace"), 14, this)),
@@ -193,7 +194,7 @@ EnlargedView::EnlargedView(QWidget *owner)
     sheets->setObjectName(QStringLiteral("EnlargedSheets"));
     sheets->setAutoDefault(false);
     side->addWidget(sheets);
-    connect(sheets, &QPushButton::clicked, this, [this] { openSheetDialog(this, m_entry, 0); });
+    connect(sheets, &QPushButton::clicked, this, [this] { emit sheetsRequested(m_entry); });
     side->addSpacing(6);
     side->addLayout(steps);
     auto *large = new QVBoxLayout;
@@ -249,7 +250,7 @@ EnlargedView::EnlargedView(QWidget *owner)
 
 void EnlargedView::showEntry(int entry)
 {
-    const CharacterIndex *index = finderIndex();
+    const CharacterIndex *index = m_characters.index();
     if (!index || entry < 0 || entry >= index->size())
         return;
     m_entry = entry;
@@ -283,7 +284,7 @@ void EnlargedView::showEntry(int entry)
     if (hasForm && !e.traditional.isEmpty())
         note << tr("繁体：%1").arg(e.traditional.join(u' '));
     // The rest speaks of the hand of the charts on screen, as their cell shows it.
-    const CharacterIndex *shownIndex = finderIndex(m_chartSet);
+    const CharacterIndex *shownIndex = m_characters.index(m_chartSet);
     const bool chartPicked = m_picked == m_chartSet && shownIndex;
     const CharacterEntry &cell = shownIndex ? shownIndex->at(entry) : e;
     if (chartPicked && !hasForm && cell.borrowed)
@@ -336,9 +337,9 @@ void EnlargedView::showPicked()
         const bool chartHand = m_picked == chartHandKey();
         m_glyph->setOutline(thumb->outline(),
                             chartHand ? tr("无草书字形") : tr("%1无此字").arg(thumb->hand().name));
-        const QString form = thumb->text().section(u' ', 1);
-        m_handName->setText(thumb->outline().isEmpty() ? thumb->hand().name
-                                                       : tr("%1 · 写作%2").arg(thumb->hand().name, form));
+        m_handName->setText(thumb->outline().isEmpty()
+                                ? thumb->hand().name
+                                : tr("%1 · 写作“%2”").arg(thumb->hand().name, thumb->form()));
     }
 }
 
@@ -369,7 +370,7 @@ void EnlargedView::saveForm()
 {
     if (formImage().isNull())
         return;
-    const CharacterEntry &e = finderIndex()->at(m_entry);
+    const CharacterEntry &e = m_characters.index()->at(m_entry);
     const QString path = QFileDialog::getSaveFileName(
         this, tr("保存草书图像"), tr("%1-%2.png").arg(e.character, pickedName()), tr("PNG 图像 (*.png)"));
     if (!path.isEmpty())
@@ -384,7 +385,7 @@ void EnlargedView::saveFormTo(const QString &path) const
 
 void EnlargedView::step(int by)
 {
-    const CharacterIndex *index = finderIndex();
+    const CharacterIndex *index = m_characters.index();
     const int other = index ? index->neighbour(m_entry, by) : -1;
     if (other >= 0)
         showEntry(other);

@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+class CharacterData;
 class QButtonGroup;
 class QCheckBox;
 class QLabel;
@@ -17,7 +18,8 @@ class HandThumb;
 class EnlargedView : public QWidget {
     Q_OBJECT
 public:
-    explicit EnlargedView(QWidget *owner);
+    // The data must outlive the view.
+    EnlargedView(const CharacterData &characters, QWidget *owner);
 
     void showEntry(int entry);
 
@@ -38,11 +40,16 @@ public:
     // Throws AppError when the file cannot be written.
     void saveFormTo(const QString &path) const;
 
+signals:
+    // The user asked for practice sheets of the character shown.
+    void sheetsRequested(int entry);
+
 private:
     void step(int by);
     void showPicked();
     QString pickedName() const;
 
+    const CharacterData &m_characters;
     int m_entry = -1;
     QString m_chartSet;
     QString m_picked;

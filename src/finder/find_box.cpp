@@ -1,11 +1,9 @@
 #include "find_box.h"
 
-#include "finder/character_index.h"
-#include "finder/character_matcher.h"
-#include "finder/finder_data.h"
+#include "index/character_data.h"
+#include "index/character_index.h"
+#include "index/character_matcher.h"
 
-#include <QAbstractScrollArea>
-#include <QApplication>
 #include <QBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -58,15 +56,11 @@ QIcon penIcon(const QColor &ink, qreal dpr)
 
 } // namespace
 
-FindBox::FindBox(QWidget *chartView)
-    : QFrame(chartView), m_edit(new QLineEdit(this)), m_note(new QLabel(this)),
-      m_matches(new QListWidget(this))
+FindBox::FindBox(QAbstractScrollArea *chartView, const CharacterData &characters)
+    : OverlayPanel(chartView), m_characters(characters), m_edit(new QLineEdit(this)),
+      m_note(new QLabel(this)), m_matches(new QListWidget(this))
 {
     setObjectName(QStringLiteral("FinderBox"));
-    setFrameShape(QFrame::StyledPanel);
-    setAutoFillBackground(true);
-    setBackgroundRole(QPalette::Window);
-    setFocusPolicy(Qt::NoFocus);
 
     m_edit->setObjectName(QStringLiteral("FinderEdit"));
     m_edit->setPlaceholderText(tr("汉字或拼音，如 鹰、ying1、cǎo"));
@@ -118,35 +112,25 @@ FindBox::FindBox(QWidget *chartView)
     connect(close, &QToolButton::clicked, this, &FindBox::dismiss);
     connect(pen, &QToolButton::clicked, this, &FindBox::drawRequested);
     connect(m_matches, &QListWidget::itemClicked, this, &FindBox::onClicked);
-    hide();
 }
 
-void FindBox::open()
+void FindBox::prepareToOpen()
 {
-    if (QWidget *focus = QApplication::focusWidget(); !isAncestorOf(focus))
-        m_returnFocus = focus;
     refresh();
-    show();
-    raise();
-    m_edit->setFocus(Qt::ShortcutFocusReason);
     m_edit->selectAll();
 }
 
-void FindBox::dismiss()
+QWidget *FindBox::focusTarget()
 {
-    const bool hadFocus = isAncestorOf(QApplication::focusWidget());
-    hide();
-    if (hadFocus && m_returnFocus && m_returnFocus->isVisible() && m_returnFocus->isEnabled())
-        m_returnFocus->setFocus(Qt::OtherFocusReason);
-    m_returnFocus = nullptr;
+    return m_edit;
 }
 
 void FindBox::refresh()
 {
     m_matches->clear();
     QString error;
-    const CharacterMatcher *matcher = finderMatcher(&error);
-    const CharacterIndex *index = finderIndex();
+    const CharacterMatcher *matcher = m_characters.matcher(&error);
+    const CharacterIndex *index = m_characters.index();
     QStringList notes;
     if (!matcher) {
         notes << error;
@@ -163,21 +147,17 @@ void FindBox::refresh()
     m_note->setText(notes.join(u'\n'));
     m_note->setVisible(!notes.isEmpty());
     m_matches->setVisible(m_matches->count() > 0);
-    fitAndPlace();
+    place();
 }
 
-void FindBox::fitAndPlace()
+void FindBox::place()
 {
     const int rows = std::min(m_matches->count(), VisibleRows);
     if (rows > 0)
         m_matches->setFixedHeight(rows * m_matches->sizeHintForRow(0) + 2 * m_matches->frameWidth());
     layout()->activate();
-    const int height = hasHeightForWidth() ? heightForWidth(BoxWidth) : sizeHint().height();
-    auto *view = qobject_cast<QAbstractScrollArea *>(parentWidget());
-    const QRect area = view ? view->viewport()->geometry() : parentWidget()->rect();
-    // Top right of the visible chart, where the charts have the least ink.
-    setGeometry(area.right() + 1 - BoxWidth - 8, area.top() + 8, BoxWidth,
-                std::min(height, area.height() - 16));
+    resize(BoxWidth, height());
+    moveToCorner(hasHeightForWidth() ? heightForWidth(BoxWidth) : sizeHint().height());
 }
 
 void FindBox::takeCurrent(bool enlarge)
@@ -199,7 +179,7 @@ void FindBox::onClicked(QListWidgetItem *item)
 bool FindBox::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched != m_edit || event->type() != QEvent::KeyPress)
-        return QFrame::eventFilter(watched, event);
+        return OverlayPanel::eventFilter(watched, event);
     const auto *key = static_cast<QKeyEvent *>(event);
     const int row = m_matches->currentRow();
     const int page = std::max(1, std::min(m_matches->count(), VisibleRows) - 1);
@@ -225,6 +205,6 @@ bool FindBox::eventFilter(QObject *watched, QEvent *event)
         return true;
     }
     default:
-        return QFrame::eventFilter(watched, event);
+        return OverlayPanel::eventFilter(watched, event);
     }
 }

@@ -1,23 +1,20 @@
 #pragma once
 
-#include <QFrame>
-#include <QPointer>
+#include "viewer/overlay_panel.h"
 
+class CharacterData;
 class QLabel;
 class QLineEdit;
 class QListWidget;
 class QListWidgetItem;
 
 // The small find box over the chart view. It answers as the user types and stays out of the window's
-// tab order: it exists hidden, its edit takes the focus only when opened or clicked.
-class FindBox : public QFrame {
+// tab order: it exists hidden, its edit takes the focus only when opened or clicked. It opens with its
+// text selected.
+class FindBox : public OverlayPanel {
     Q_OBJECT
 public:
-    explicit FindBox(QWidget *chartView);
-
-    // Shows the box with its text selected; the focus goes back where it was when the box closes.
-    void open();
-    void dismiss();
+    FindBox(QAbstractScrollArea *chartView, const CharacterData &characters);
 
     QLineEdit *edit() const { return m_edit; }
 
@@ -28,16 +25,18 @@ signals:
     void drawRequested();
 
 protected:
+    void prepareToOpen() override;
+    QWidget *focusTarget() override;
+    void place() override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void refresh();
     void takeCurrent(bool enlarge);
     void onClicked(QListWidgetItem *item);
-    void fitAndPlace();
 
+    const CharacterData &m_characters;
     QLineEdit *m_edit;
     QLabel *m_note;
     QListWidget *m_matches;
-    QPointer<QWidget> m_returnFocus;
 };

@@ -1,8 +1,8 @@
 #include "pair_tooltip.h"
 
-#include "finder/character_index.h"
+#include "charts/chart_catalogue.h"
 #include "hands/hands.h"
-#include "viewer/chart_catalogue.h"
+#include "index/character_index.h"
 
 #include <QCoreApplication>
 

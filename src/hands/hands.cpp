@@ -1,29 +1,19 @@
 #include "hands.h"
 
-#include "app/keyed_cache.h"
+#include "core/embedded_resource.h"
+#include "core/keyed_cache.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QHash>
 #include <QRawFont>
-#include <QResource>
 
 namespace {
 
 // The outline is taken at this size and scaled from there; being a path, it loses nothing.
 constexpr qreal outlinePixels = 256;
 
-QByteArray resource(const QString &path)
-{
-    // An uncompressed resource is read in place: only the pages a glyph touches are ever loaded.
-    const QResource stored(path);
-    if (stored.isValid() && stored.compressionAlgorithm() == QResource::NoCompression && stored.data())
-        return QByteArray::fromRawData(reinterpret_cast<const char *>(stored.data()), stored.size());
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return file.readAll();
-}
+const QString ChartHand = QStringLiteral("liu-jian-mao-cao");
+const QString ClassicalHand = QStringLiteral("kouzan-sousyo");
 
 // Which code point a hand draws for each character: one column of the table, read when a hand is first
 // asked for, kept as code points (a table of strings for every hand would cost a few megabytes).
@@ -80,8 +70,8 @@ DrawnColumn readColumn(const QByteArray &text, const QString &key)
 const DrawnColumn &drawnColumn(const QString &key)
 {
     static KeyedCache<DrawnColumn> columns;
-    return columns.get(key,
-                       [&] { return readColumn(resource(QStringLiteral(":/finder/fonts/hands.tsv")), key); });
+    return columns.get(
+        key, [&] { return readColumn(embeddedResource(QStringLiteral(":/finder/fonts/hands.tsv")), key); });
 }
 
 const QRawFont &rawFont(const QString &key)
@@ -96,8 +86,8 @@ const QRawFont &rawFont(const QString &key)
 const QList<CursiveHand> &cursiveHands()
 {
     static const QList<CursiveHand> hands = {
-        {QStringLiteral("kouzan-sousyo"), QCoreApplication::translate("Hands", "衡山毛笔草书")},
-        {QStringLiteral("liu-jian-mao-cao"), QCoreApplication::translate("Hands", "刘建毛草")},
+        {ClassicalHand, QCoreApplication::translate("Hands", "衡山毛笔草书")},
+        {ChartHand, QCoreApplication::translate("Hands", "刘建毛草")},
         {QStringLiteral("kouzan-gyosho"), QCoreApplication::translate("Hands", "衡山毛笔行书")},
         {QStringLiteral("aoyagi-soseki"), QCoreApplication::translate("Hands", "青柳疏石")},
         {QStringLiteral("zhi-mang-xing"), QCoreApplication::translate("Hands", "志莽行书")},
@@ -108,7 +98,12 @@ const QList<CursiveHand> &cursiveHands()
 
 QString chartHandKey()
 {
-    return QStringLiteral("liu-jian-mao-cao");
+    return ChartHand;
+}
+
+QString classicalHandKey()
+{
+    return ClassicalHand;
 }
 
 QString handName(const QString &key)
@@ -132,8 +127,9 @@ QByteArray handFontData(const QString &key)
 {
     static KeyedCache<QByteArray> loaded;
     return loaded.get(key, [&] {
-        return resource(key == chartHandKey() ? QStringLiteral(":/finder/fonts/cursive-subset.ttf")
-                                              : QStringLiteral(":/hands/hand-%1.ttf").arg(key));
+        // Read in place: only the pages a glyph touches are ever loaded.
+        return embeddedResource(key == chartHandKey() ? QStringLiteral(":/finder/fonts/cursive-subset.ttf")
+                                                      : QStringLiteral(":/hands/hand-%1.ttf").arg(key));
     });
 }
 

@@ -19,6 +19,8 @@ const QList<CursiveHand> &cursiveHands();
 
 // The hand the charts are drawn in.
 QString chartHandKey();
+// The classical cursive hand, the charts' second set.
+QString classicalHandKey();
 
 // The hand's name as the user reads it; the key itself for a hand the program does not know.
 QString handName(const QString &key);

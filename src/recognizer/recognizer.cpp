@@ -1,11 +1,9 @@
 #include "recognizer.h"
 
-#include "app/app_error.h"
+#include "core/app_error.h"
+#include "core/embedded_resource.h"
 #include "recognizer/forward_pass.h"
 #include "recognizer/weights_file.h"
-
-#include <QFile>
-#include <QResource>
 
 #include <algorithm>
 #include <numeric>
@@ -25,21 +23,15 @@ Recognizer::Recognizer(const QByteArray &weights) : m_net(std::make_unique<Net>(
 
 Recognizer::~Recognizer() = default;
 
-const Recognizer &Recognizer::embedded()
+QByteArray Recognizer::embeddedWeights()
 {
-    // Read on first use only: until someone draws or pastes, the weights stay untouched in the program.
-    static const Recognizer recognizer([] {
-        const QString path = QStringLiteral(":/recognizer/model.bin");
-        const QResource stored(path);
-        if (stored.isValid() && stored.compressionAlgorithm() == QResource::NoCompression && stored.data())
-            return QByteArray::fromRawData(reinterpret_cast<const char *>(stored.data()), stored.size());
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            throw AppError(
-                QStringLiteral("The recognizer's weights are missing from the program (%1).").arg(path));
-        return file.readAll();
-    }());
-    return recognizer;
+    const QString path = QStringLiteral(":/recognizer/model.bin");
+    bool found = false;
+    QByteArray weights = embeddedResource(path, &found);
+    if (!found)
+        throw AppError(
+            QStringLiteral("The recognizer's weights are missing from the program (%1).").arg(path));
+    return weights;
 }
 
 int Recognizer::inputSize() const

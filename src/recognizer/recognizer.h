@@ -24,8 +24,8 @@ public:
     Recognizer(const Recognizer &) = delete;
     Recognizer &operator=(const Recognizer &) = delete;
 
-    // The program's recognizer, read from the embedded weights on first use and kept for the run.
-    static const Recognizer &embedded();
+    // The weights the program carries, used in place. Throws AppError when it carries none.
+    static QByteArray embeddedWeights();
 
     // Side of the square input the net takes.
     int inputSize() const;

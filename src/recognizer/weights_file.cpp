@@ -1,6 +1,6 @@
 #include "weights_file.h"
 
-#include "app/app_error.h"
+#include "core/app_error.h"
 
 #include <QSet>
 #include <QtEndian>

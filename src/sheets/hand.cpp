@@ -1,8 +1,7 @@
 #include "hand.h"
 
-#include "finder/character_index.h"
-#include "finder/finder_data.h"
 #include "hands/hands.h"
+#include "index/character_index.h"
 
 #include <QCoreApplication>
 
@@ -10,17 +9,16 @@ namespace {
 
 // The charts' own hand. Its subset font carries the charted characters only, and each one's reviewed
 // verdict (kept, substituted, unfit) decides the glyph, exactly as on the chart.
-Hand liuJianMaoCao()
+Hand liuJianMaoCao(const CharacterIndex &index)
 {
     Hand hand;
     hand.name = QCoreApplication::translate("Sheets", "刘建毛草");
     hand.fontData = handFontData(chartHandKey());
-    hand.formOf = [](const QString &character) -> HandForm {
-        const CharacterIndex *index = finderIndex();
-        const int entry = index ? index->find(character) : -1;
+    hand.formOf = [&index](const QString &character) -> HandForm {
+        const int entry = index.find(character);
         if (entry < 0)
             return {};
-        const CharacterEntry &e = index->at(entry);
+        const CharacterEntry &e = index.at(entry);
         if (e.fallback)
             return {};
         HandForm form;
@@ -54,10 +52,10 @@ Hand otherHand(const CursiveHand &cursive)
 
 } // namespace
 
-QList<Hand> sheetHands()
+QList<Hand> sheetHands(const CharacterIndex &index)
 {
     QList<Hand> hands;
-    Hand liu = liuJianMaoCao();
+    Hand liu = liuJianMaoCao(index);
     if (!liu.fontData.isEmpty())
         hands << liu;
     for (const CursiveHand &cursive : cursiveHands()) {

@@ -6,6 +6,8 @@
 
 #include <functional>
 
+class CharacterIndex;
+
 // How a hand writes one character: the code point whose glyph its font draws, and the form that glyph
 // shows when it is not the character itself (a traditional form, say).
 struct HandForm {
@@ -22,5 +24,6 @@ struct Hand {
 };
 
 // The hands offered: the charts' own first, then every other hand the program carries. Empty when the
-// program carries no cursive font.
-QList<Hand> sheetHands();
+// program carries no cursive font. The charts' own hand reads each character's verdict from the index,
+// which must outlive the hands.
+QList<Hand> sheetHands(const CharacterIndex &index);

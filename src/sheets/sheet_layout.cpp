@@ -1,8 +1,8 @@
 #include "sheet_layout.h"
 
-#include "app/app_error.h"
-#include "finder/character_index.h"
-#include "viewer/chart_catalogue.h"
+#include "charts/chart_catalogue.h"
+#include "core/app_error.h"
+#include "index/character_index.h"
 
 #include <QCoreApplication>
 #include <QTransform>

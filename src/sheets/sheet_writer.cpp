@@ -1,6 +1,6 @@
 #include "sheet_writer.h"
 
-#include "app/app_error.h"
+#include "core/app_error.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -157,7 +157,8 @@ private:
 
 } // namespace
 
-bool paintSheets(QIODevice *device, const SheetDocument &document, const Hand &hand)
+bool paintSheets(QIODevice *device, const SheetDocument &document, const Hand &hand,
+                 const SheetProgress &progress)
 {
     QPdfWriter writer(device);
     writer.setResolution(resolution);
@@ -174,18 +175,21 @@ bool paintSheets(QIODevice *device, const SheetDocument &document, const Hand &h
         if (page > 0)
             writer.newPage();
         sheet.paintPage(page, pages);
+        if (progress)
+            progress(page + 1, pages);
     }
     return painter.end();
 }
 
-void writeSheets(const QString &path, const SheetDocument &document, const Hand &hand)
+void writeSheets(const QString &path, const SheetDocument &document, const Hand &hand,
+                 const SheetProgress &progress)
 {
     if (document.rows.isEmpty())
         throw AppError(tr("没有要打印的字"));
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         throw AppError(tr("无法保存练习纸到 %1：%2").arg(QDir::toNativeSeparators(path), file.errorString()));
-    if (!paintSheets(&file, document, hand) || !file.commit()) {
+    if (!paintSheets(&file, document, hand, progress) || !file.commit()) {
         const QString reason = file.errorString();
         file.cancelWriting();
         throw AppError(tr("无法保存练习纸到 %1：%2").arg(QDir::toNativeSeparators(path), reason));

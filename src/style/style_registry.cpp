@@ -1,6 +1,6 @@
 #include "style_registry.h"
 
-#include "app/app_error.h"
+#include "core/app_error.h"
 #include "style/definition_style.h"
 
 #include <QApplication>

@@ -62,7 +62,7 @@ bool isLatinLetter(QChar c)
 
 void TestEssay::initTestCase()
 {
-    // The essay lives in the window definition, as Memo1's initial text.
+    // The essay lives in the window definition, as the initial text of essayText.
     QFile file(QStringLiteral(QUILLORY_SOURCE_DIR "/src/ui/main_window.ui"));
     QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(file.errorString()));
     QXmlStreamReader xml(&file);
@@ -72,7 +72,7 @@ void TestEssay::initTestCase()
         if (xml.readNext() != QXmlStreamReader::StartElement)
             continue;
         if (xml.name() == u"widget")
-            inMemo = xml.attributes().value(QLatin1StringView("name")) == u"Memo1";
+            inMemo = xml.attributes().value(QLatin1StringView("name")) == u"essayText";
         else if (inMemo && xml.name() == u"property" &&
                  xml.attributes().value(QLatin1StringView("name")) == u"plainText") {
             xml.readNextStartElement();
@@ -80,7 +80,7 @@ void TestEssay::initTestCase()
             found = true;
         }
     }
-    QVERIFY2(found, "Memo1 has no plainText in the window definition");
+    QVERIFY2(found, "essayText has no plainText in the window definition");
     QVERIFY2(!m_text.contains(u'\r'), "line breaks must be LF only");
     QVERIFY2(!m_text.contains(u'\t'), "tabs do not belong in the essay");
 

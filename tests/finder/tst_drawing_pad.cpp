@@ -1,11 +1,11 @@
-#include "finder/character_index.h"
-#include "finder/cursive_glyph.h"
-#include "finder/finder_data.h"
+#include "hands/cursive_glyph.h"
 #include "hands/hands.h"
-#include "recognizer/drawing_pad.h"
-#include "recognizer/drawing_pad_canvas.h"
-#include "recognizer/drawing_pad_strip.h"
+#include "index/character_index.h"
+#include "pad/drawing_pad.h"
+#include "pad/drawing_pad_canvas.h"
+#include "pad/drawing_pad_strip.h"
 #include "recognizer/recognizer.h"
+#include "support/program_data.h"
 #include "support/window_test.h"
 #include "viewer/chart_view.h"
 #include "viewer/chart_widget.h"
@@ -73,7 +73,7 @@ QString wellKnownCharacter()
     for (const QString &character :
          {u"永"_s, u"山"_s, u"水"_s, u"大"_s, u"人"_s, u"天"_s, u"中"_s, u"心"_s}) {
         const QImage glyph = outlineImage(handOutline(hand, handDrawnForm(hand, character)), true);
-        const QList<Candidate> best = Recognizer::embedded().recognize(glyph, 1);
+        const QList<Candidate> best = embeddedRecognizer().recognize(glyph, 1);
         if (!best.isEmpty() && best.front().character == character)
             return character;
     }
@@ -92,7 +92,7 @@ private:
     DrawingPadStrip *strip() const { return pad()->strip(); }
     QWidget *frame() const { return child<QWidget>("FinderPairFrame"); }
     QLineEdit *edit() const { return child<QLineEdit>("FinderEdit"); }
-    static const CharacterIndex &index() { return *finderIndex(); }
+    static const CharacterIndex &index() { return *characters().index(); }
 
     void pressCtrlD() { QTest::keyClick(QApplication::focusWidget(), Qt::Key_D, Qt::ControlModifier); }
     void openPad()
@@ -112,7 +112,7 @@ private:
     QList<int> expectedEntries() const
     {
         QList<int> entries;
-        for (const Candidate &c : Recognizer::embedded().recognize(canvas()->drawing(), 10))
+        for (const Candidate &c : embeddedRecognizer().recognize(canvas()->drawing(), 10))
             entries.append(index().find(c.character));
         return entries;
     }
@@ -161,7 +161,7 @@ void TestDrawingPad::init()
     openWindow();
     window->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(window.get()));
-    QTRY_COMPARE(QApplication::focusWidget(), child<QWidget>("Button1"));
+    QTRY_COMPARE(QApplication::focusWidget(), child<QWidget>("quitButton"));
 }
 
 void TestDrawingPad::opensOverTheChartPage_data()
@@ -175,10 +175,10 @@ void TestDrawingPad::opensOverTheChartPage_data()
 void TestDrawingPad::opensOverTheChartPage()
 {
     QFETCH(QString, how);
-    auto *pages = child<QTabWidget>("PageControl1");
+    auto *pages = child<QTabWidget>("pages");
     QVERIFY(!pad());      // made when first asked for
     if (how == u"menu") { // opened on the chart, so the chart page is on screen already
-        QCOMPARE(pages->currentWidget(), child<QWidget>("TabSheet1"));
+        QCOMPARE(pages->currentWidget(), child<QWidget>("chartsTab"));
         const QPoint at(5, 5);
         QContextMenuEvent event(QContextMenuEvent::Mouse, at, view()->viewport()->mapToGlobal(at));
         QApplication::sendEvent(view()->viewport(), &event);
@@ -202,7 +202,7 @@ void TestDrawingPad::opensOverTheChartPage()
     }
     QVERIFY(pad());
     QVERIFY(pad()->isVisible());
-    QCOMPARE(pages->currentWidget(), child<QWidget>("TabSheet1"));
+    QCOMPARE(pages->currentWidget(), child<QWidget>("chartsTab"));
     // On the chart view, whole, and so never over the letter list beside it.
     QCOMPARE(pad()->parentWidget(), view());
     QVERIFY(view()->viewport()->geometry().contains(pad()->geometry()));
@@ -214,7 +214,7 @@ void TestDrawingPad::opensOverTheChartPage()
 
     QTest::keyClick(canvas(), Qt::Key_Escape);
     QVERIFY(!pad()->isVisible());
-    QCOMPARE(QApplication::focusWidget(), child<QWidget>("Button1"));
+    QCOMPARE(QApplication::focusWidget(), child<QWidget>("quitButton"));
     // Once made, the same pad comes back.
     pressCtrlD();
     QCOMPARE(window->findChildren<DrawingPad *>().size(), 1);
@@ -509,7 +509,7 @@ void TestDrawingPad::smallPastedPictureIsShownWithRoundOutlines()
     QTest::keyClick(canvas(), Qt::Key_V, Qt::ControlModifier);
     QVERIFY(canvas()->hasPicture());
 
-    const QImage shown = canvas()->drawing();
+    const QImage shown = canvas()->shownDrawing();
     QRect inked;
     int outline = 0, blurred = 0;
     auto dark = [&](int x, int y) { return qGray(shown.pixel(x, y)) < 128; };

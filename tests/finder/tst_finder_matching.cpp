@@ -1,13 +1,16 @@
-#include "app/app_error.h"
-#include "finder/character_index.h"
-#include "finder/character_matcher.h"
-#include "finder/finder_data.h"
-#include "finder/pinyin.h"
+#include "core/app_error.h"
 #include "hands/hands.h"
+#include "index/character_data.h"
+#include "index/character_index.h"
+#include "index/character_matcher.h"
+#include "index/pinyin.h"
+#include "support/program_data.h"
 
 #include <QTest>
 
 Q_DECLARE_METATYPE(Syllable)
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -109,6 +112,8 @@ private slots:
     void damagedTables();
     void cellKindsBySet_data();
     void cellKindsBySet();
+    void characterDataReadsOnDemand_data();
+    void characterDataReadsOnDemand();
     void carriedTables();
     void everyCharacterFoundByItselfAndEachReading();
     void traditionalFormsOfCarriedTables_data();
@@ -418,20 +423,73 @@ void TestFinderMatching::cellKindsBySet()
     }
 }
 
+// The tables come from the source given, each read when first asked for and once only; a set's index
+// pairs its own table with the default readings; damage and absence are told in the user's words.
+void TestFinderMatching::characterDataReadsOnDemand_data()
+{
+    QTest::addColumn<QString>("set");
+    QTest::addColumn<QByteArray>("indexTable"); // empty: not carried
+    QTest::addColumn<QString>("error");         // empty: read
+    const Tables good = fixtureTables();
+    QTest::newRow("default set") << u"liu-jian-mao-cao"_s << good.index << QString();
+    QTest::newRow("other set") << u"kouzan-sousyo"_s << good.index << QString();
+    QTest::newRow("damaged") << u"liu-jian-mao-cao"_s << QByteArray("# header\n草\tcǎo\n")
+                             << u"查字数据损坏："_s;
+    QTest::newRow("not carried") << u"kouzan-sousyo"_s << QByteArray() << u"本程序未带查字数据"_s;
+}
+
+void TestFinderMatching::characterDataReadsOnDemand()
+{
+    QFETCH(QString, set);
+    QFETCH(QByteArray, indexTable);
+    QFETCH(QString, error);
+    const bool isDefault = set == u"liu-jian-mao-cao";
+    const QString indexPath =
+        isDefault ? u":/finder/charts/index.tsv"_s : u":/finder/%1/index.tsv"_s.arg(set);
+    QStringList asked;
+    const CharacterData data([&](const QString &path) {
+        asked << path;
+        if (path == indexPath)
+            return indexTable;
+        return path == u":/finder/charts/readings.tsv" ? fixtureTables().readings : QByteArray();
+    });
+    QVERIFY(asked.isEmpty()); // nothing is read before it is needed
+
+    QString said;
+    const CharacterIndex *index = data.index(set, &said);
+    QCOMPARE(!index, !error.isEmpty());
+    QVERIFY2(error.isEmpty() ? said.isEmpty() : said.startsWith(error), qPrintable(said));
+    if (index) {
+        QCOMPARE(index->size(), int(std::size(fixtureRows)));
+        QCOMPARE(index->at(index->find(u"书"_s)).readings, QStringList{u"shū"_s});
+    }
+    QVERIFY(asked.contains(indexPath));
+    const qsizetype reads = asked.size();
+    QCOMPARE(data.index(set), index);
+    QCOMPARE(asked.size(), reads); // kept, not read again
+
+    // One matcher, over the default set, finds for every set.
+    if (isDefault) {
+        QCOMPARE(!data.matcher(), !index);
+        if (index)
+            QCOMPARE(characters(*index, data.matcher()->match(u"shu"_s).matches), u"书"_s);
+    }
+}
+
 void TestFinderMatching::carriedTables()
 {
     QString error;
-    const CharacterIndex *index = finderIndex(&error);
+    const CharacterIndex *index = characters().index(&error);
     QVERIFY2(index, qPrintable(error));
     QCOMPARE(index->size(), 3500);
-    QVERIFY(finderMatcher());
+    QVERIFY(characters().matcher());
     QVERIFY(handFontData(chartHandKey()).size() > 100'000);
 }
 
 void TestFinderMatching::everyCharacterFoundByItselfAndEachReading()
 {
-    const CharacterIndex &index = *finderIndex();
-    const CharacterMatcher &matcher = *finderMatcher();
+    const CharacterIndex &index = *characters().index();
+    const CharacterMatcher &matcher = *characters().matcher();
     for (int i = 0; i < index.size(); ++i) {
         const CharacterEntry &e = index.at(i);
         QCOMPARE(matcher.match(e.character).matches.value(0).entry, i);
@@ -469,7 +527,7 @@ void TestFinderMatching::traditionalFormsOfCarriedTables()
 {
     QFETCH(QString, query);
     QFETCH(QString, found);
-    QCOMPARE(characters(*finderIndex(), finderMatcher()->match(query).matches), found);
+    QCOMPARE(characters(*characters().index(), characters().matcher()->match(query).matches), found);
 }
 
 QTEST_APPLESS_MAIN(TestFinderMatching)

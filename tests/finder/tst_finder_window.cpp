@@ -1,11 +1,12 @@
-#include "finder/character_index.h"
-#include "finder/cursive_glyph.h"
+#include "charts/chart_catalogue.h"
 #include "finder/enlarged_view.h"
-#include "finder/finder.h"
-#include "finder/finder_data.h"
+#include "hands/cursive_glyph.h"
 #include "hands/hands.h"
+#include "index/character_data.h"
+#include "index/character_index.h"
+#include "support/program_data.h"
 #include "support/window_test.h"
-#include "viewer/chart_catalogue.h"
+#include "ui/chart_page.h"
 #include "viewer/chart_view.h"
 #include "viewer/chart_widget.h"
 #include "viewer/letter_list.h"
@@ -43,7 +44,7 @@ private:
     EnlargedView *enlarged() const { return window->findChild<EnlargedView *>(); }
     // QWindow::isActive() holds for a window whose owner is active, so wait on the widget that has it.
     QWidget *activeWindow() const { return QApplication::activeWindow(); }
-    static const CharacterIndex &index() { return *finderIndex(); }
+    static const CharacterIndex &index() { return *characters().index(); }
     static int entryOf(const QString &character) { return index().find(character); }
 
     void pressCtrlF() { QTest::keyClick(QApplication::focusWidget(), Qt::Key_F, Qt::ControlModifier); }
@@ -60,7 +61,7 @@ private:
         const QRect pair = index().at(entry).pair();
         return QRect(image()->mapTo(view()->viewport(), pair.topLeft()), pair.size());
     }
-    // Scrolls the chart so that the pair shows and returns its centre in Image1's coordinates.
+    // Scrolls the chart so that the pair shows and returns its centre in the chart image's coordinates.
     QPoint showPair(int entry)
     {
         const CharacterEntry &e = index().at(entry);
@@ -82,7 +83,7 @@ private slots:
     void enlargedListsEveryHand_data();
     void enlargedListsEveryHand();
     void copyAndSaveUseThePickedHand();
-    void attachesOnceAndOnlyAddsItsOwnControls();
+    void addsOneFindActionAndOnlyItsOwnControls();
     void ctrlFOpensAndEscReturnsFocus();
     void findBoxStaysOutOfTabOrder();
     void ctrlFFromAnotherPageShowsChartPage();
@@ -107,6 +108,7 @@ private slots:
     void saveWritesPng();
     void wheelOverEnlargedViewLeavesChart();
     void ctrlEnterOpensEnlargedView();
+    void damagedTablesAreSaidAndNothingBreaks();
 };
 
 // Keys go to the focused widget, so every test starts in the active window with the focus on Exit.
@@ -115,12 +117,11 @@ void TestFinderWindow::init()
     openWindow();
     window->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(window.get()));
-    QTRY_COMPARE(QApplication::focusWidget(), child<QWidget>("Button1"));
+    QTRY_COMPARE(QApplication::focusWidget(), child<QWidget>("quitButton"));
 }
 
-void TestFinderWindow::attachesOnceAndOnlyAddsItsOwnControls()
+void TestFinderWindow::addsOneFindActionAndOnlyItsOwnControls()
 {
-    QVERIFY(!attachFinder(window.get(), [](int) {})); // the window has attached it already
     QCOMPARE(window->findChildren<QAction *>(QStringLiteral("FinderAction")).size(), 1);
     QVERIFY(!box()->isVisible());
     QVERIFY(!frame()->isVisible());
@@ -142,7 +143,7 @@ void TestFinderWindow::ctrlFOpensAndEscReturnsFocus()
     QCOMPARE(edit()->height(), edit()->sizeHint().height());
     QTest::keyClick(edit(), Qt::Key_Escape);
     QVERIFY(!box()->isVisible());
-    QCOMPARE(QApplication::focusWidget(), child<QWidget>("Button1"));
+    QCOMPARE(QApplication::focusWidget(), child<QWidget>("quitButton"));
 }
 
 void TestFinderWindow::findBoxStaysOutOfTabOrder()
@@ -150,8 +151,8 @@ void TestFinderWindow::findBoxStaysOutOfTabOrder()
     // Open, then leave the box by a click elsewhere: Tab still walks the window's own controls only.
     pressCtrlF();
     QVERIFY(box()->isVisible());
-    child<QWidget>("Button1")->setFocus();
-    const QStringList expected = {"Button2", "PageControl1", "ListBox1", "Button3", "Button1"};
+    child<QWidget>("quitButton")->setFocus();
+    const QStringList expected = {"updateButton", "pages", "letterList", "donateButton", "quitButton"};
     for (const QString &name : expected) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QWidget *focus = QApplication::focusWidget();
@@ -163,10 +164,10 @@ void TestFinderWindow::findBoxStaysOutOfTabOrder()
 
 void TestFinderWindow::ctrlFFromAnotherPageShowsChartPage()
 {
-    auto *pages = child<QTabWidget>("PageControl1");
+    auto *pages = child<QTabWidget>("pages");
     pages->setCurrentIndex(1);
     pressCtrlF();
-    QCOMPARE(pages->currentWidget(), child<QWidget>("TabSheet1"));
+    QCOMPARE(pages->currentWidget(), child<QWidget>("chartsTab"));
     QVERIFY(box()->isVisible());
 }
 
@@ -662,6 +663,39 @@ void TestFinderWindow::copyAndSaveUseThePickedHand()
     QCOMPARE(enlarged()->pickedHand(), u"kouzan-sousyo"_s);
     QVERIFY(enlarged()->formImage().isNull());
     QVERIFY(!enlarged()->findChild<QPushButton *>(u"EnlargedCopy"_s)->isEnabled());
+}
+
+// A window given damaged tables: the find box says so, finding, enlarging and drawing do nothing, and
+// the chart page works as before.
+void TestFinderWindow::damagedTablesAreSaidAndNothingBreaks()
+{
+    const CharacterData damaged([](const QString &) { return QByteArray("# index\n草\tcǎo\n"); });
+    MainWindow other(damaged);
+    other.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&other));
+    other.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&other));
+    auto *chart = findControl<ChartWidget>(&other, "chartImage");
+    QCOMPARE(chart->image().size(), QSize(694, 243)); // chart A, as always
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F, Qt::ControlModifier);
+    auto *note = findControl<QLabel>(&other, "FinderNote");
+    QTRY_VERIFY(note->isVisible());
+    QVERIFY2(note->text().startsWith(u"查字数据损坏："_s), qPrintable(note->text()));
+    auto *find = findControl<QLineEdit>(&other, "FinderEdit");
+    QInputMethodEvent commit;
+    commit.setCommitString(u"草"_s);
+    QApplication::sendEvent(find, &commit);
+    QVERIFY(!findControl<QListWidget>(&other, "FinderMatches")->isVisible());
+    QTest::keyClick(find, Qt::Key_Return);
+
+    QTest::mouseDClick(chart, Qt::LeftButton, Qt::NoModifier, QPoint(40, 40));
+    QVERIFY(!other.findChild<EnlargedView *>());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_D, Qt::ControlModifier);
+    auto *pad = other.findChild<QWidget *>(u"DrawingPad"_s);
+    QVERIFY(pad && pad->isVisible());
+    QCOMPARE(other.chartPage()->shownChart(), 1);
+    QVERIFY(errors.isEmpty());
 }
 
 QUILLORY_TEST_MAIN(TestFinderWindow)

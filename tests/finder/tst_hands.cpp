@@ -1,7 +1,7 @@
-#include "finder/character_index.h"
-#include "finder/finder_data.h"
 #include "hands/hand_mapping.h"
 #include "hands/hands.h"
+#include "index/character_index.h"
+#include "support/program_data.h"
 
 #include <QFile>
 #include <QProcess>
@@ -88,7 +88,7 @@ private:
 
 void TestHands::initTestCase()
 {
-    QVERIFY(finderIndex());
+    QVERIFY(characters().index());
     m_traditional = traditionalVariants();
     QVERIFY2(!m_traditional.isEmpty(), "Unihan from Debian's unicode-data is not installed");
 }
@@ -166,7 +166,7 @@ void TestHands::order()
 // embedded font of that hand has a glyph for it.
 void TestHands::tableAgainstEmbeddedFonts()
 {
-    const CharacterIndex &index = *finderIndex();
+    const CharacterIndex &index = *characters().index();
     for (const CursiveHand &hand : cursiveHands()) {
         int drawn = 0;
         for (int i = 0; i < index.size(); ++i) {
@@ -214,7 +214,7 @@ void TestHands::tableFollowsTheRule()
     QVERIFY(font.isValid());
     const QHash<QString, QString> needed = reviewedNeeded();
     QVERIFY(!needed.isEmpty());
-    const CharacterIndex &index = *finderIndex();
+    const CharacterIndex &index = *characters().index();
     for (int i = 0; i < index.size(); ++i) {
         const QString character = index.at(i).character;
         const QString neededForm = needed.value(character);
@@ -230,7 +230,7 @@ void TestHands::tableFollowsTheRule()
 // or nothing for a stand-in.
 void TestHands::chartHandAsTheCharts()
 {
-    const CharacterIndex &index = *finderIndex();
+    const CharacterIndex &index = *characters().index();
     for (int i = 0; i < index.size(); ++i) {
         const CharacterEntry &e = index.at(i);
         const QString expected = e.fallback ? QString() : e.substitute ? e.cursiveForm : e.character;

@@ -1,4 +1,5 @@
 #include "recognizer/recognizer.h"
+#include "support/program_data.h"
 
 #include <QDir>
 #include <QImage>
@@ -37,7 +38,7 @@ void TestRecognizeTool::picturesAndAMissingFile()
     const QStringList files{first, last};
     for (int i = 0; i < 2; ++i) {
         QStringList expected;
-        const QList<Candidate> best = Recognizer::embedded().recognize(inkFromPhoto(QImage(files[i])));
+        const QList<Candidate> best = embeddedRecognizer().recognize(inkFromPhoto(QImage(files[i])));
         for (const Candidate &candidate : best)
             expected.append(candidate.character);
         QCOMPARE(expected.size(), 10);

@@ -1,4 +1,4 @@
-#include "app/app_error.h"
+#include "core/app_error.h"
 #include "recognizer/recognizer.h"
 
 #include <QDir>
@@ -451,8 +451,10 @@ void TestRecognizer::garbledBytesNeverCrash()
 void TestRecognizer::embeddedMatchesFile()
 {
     const Recognizer fromFile(readFile(modelPath()));
-    const Recognizer &embedded = Recognizer::embedded();
-    QCOMPARE(&Recognizer::embedded(), &embedded);
+    const QByteArray weights = Recognizer::embeddedWeights();
+    // Used in place: the program's own bytes, not a copy.
+    QCOMPARE(Recognizer::embeddedWeights().constData(), weights.constData());
+    const Recognizer embedded(weights);
     QCOMPARE(embedded.inputSize(), fromFile.inputSize());
     QCOMPARE(embedded.characters(), fromFile.characters());
     const QStringList pictures =

@@ -1,9 +1,10 @@
-#include "finder/character_index.h"
 #include "finder/enlarged_view.h"
-#include "finder/finder_data.h"
 #include "hands/hands.h"
-#include "sheets/sheet_dialog.h"
+#include "index/character_index.h"
+#include "support/program_data.h"
 #include "support/window_test.h"
+#include "ui/chart_page.h"
+#include "ui/sheet_dialog.h"
 #include "viewer/chart_view.h"
 #include "viewer/chart_widget.h"
 #include "viewer/letter_list.h"
@@ -11,11 +12,14 @@
 #include <QComboBox>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QSpinBox>
 #include <QTemporaryDir>
+#include <QTimer>
 
 using namespace Qt::StringLiterals;
 
@@ -24,7 +28,7 @@ namespace {
 int charactersOnChart(int chart)
 {
     int n = 0;
-    for (const CharacterEntry &e : finderIndex()->entries())
+    for (const CharacterEntry &e : characters().index()->entries())
         n += e.chart == chart ? 1 : 0;
     return n;
 }
@@ -49,7 +53,7 @@ private:
     {
         return qobject_cast<SheetDialog *>(QApplication::activeModalWidget());
     }
-    // Right-clicks the chart at a point of Image1 and picks the sheets entry of its menu.
+    // Right-clicks the chart at a point of the chart image and picks the sheets entry of its menu.
     void sheetsFromMenuAt(QPoint at)
     {
         QContextMenuEvent event(QContextMenuEvent::Mouse, at, image()->mapToGlobal(at));
@@ -70,6 +74,8 @@ private slots:
     void choices_data();
     void choices();
     void nothingToPrint();
+    void writesInTheBackground_data();
+    void writesInTheBackground();
 };
 
 void TestSheetDialog::fromTheChartsMenu_data()
@@ -87,8 +93,8 @@ void TestSheetDialog::fromTheChartsMenu()
     QFETCH(QString, character);
     QFETCH(int, chart);
     list()->setCurrentRow(chart - 1);
-    const int entry = character.isEmpty() ? -1 : finderIndex()->find(character);
-    sheetsFromMenuAt(entry >= 0 ? finderIndex()->at(entry).print.center() : QPoint(1, 1));
+    const int entry = character.isEmpty() ? -1 : characters().index()->find(character);
+    sheetsFromMenuAt(entry >= 0 ? characters().index()->at(entry).print.center() : QPoint(1, 1));
     QTRY_VERIFY(openDialog());
     SheetDialog *d = openDialog();
     QCOMPARE(d->parentWidget(), window.get());
@@ -110,12 +116,10 @@ void TestSheetDialog::fromTheChartsMenu()
 
 void TestSheetDialog::fromTheEnlargedView()
 {
-    const int entry = finderIndex()->find(u"明"_s);
+    const int entry = characters().index()->find(u"明"_s);
     // A character of another chart than the one on screen: the view offers the character's own chart.
     list()->setCurrentRow(0);
-    auto *enlarged = new EnlargedView(window.get());
-    enlarged->showEntry(entry);
-    enlarged->show();
+    EnlargedView *enlarged = window->chartPage()->enlarge(entry);
     QVERIFY(QTest::qWaitForWindowExposed(enlarged));
     auto *button = enlarged->findChild<QPushButton *>(u"EnlargedSheets"_s);
     QVERIFY(button);
@@ -149,7 +153,7 @@ void TestSheetDialog::choices()
     QFETCH(int, grid);
     QFETCH(int, traceCells);
     QFETCH(int, pages);
-    SheetDialog d(window.get(), finderIndex()->find(u"草"_s), 0);
+    SheetDialog d(window.get(), *characters().index(), characters().index()->find(u"草"_s), 0);
     QCOMPARE(d.content(), SheetContent::Character);
     // The defaults: 田字格, the charts' own hand among every hand, two cells to trace.
     auto *gridBox = d.findChild<QComboBox *>(u"SheetGrid"_s);
@@ -178,10 +182,69 @@ void TestSheetDialog::choices()
     QCOMPARE(pdfPages(pdf), pages);
 }
 
+// A long text is written off the GUI thread: the window keeps handling events, the dialog shows the
+// pages done and cannot be dismissed meanwhile, and closes once the file is whole. A file that cannot
+// be written leaves the dialog open, ready for another try, and says why.
+void TestSheetDialog::writesInTheBackground_data()
+{
+    QTest::addColumn<bool>("writable");
+    QTest::newRow("written") << true;
+    QTest::newRow("folder missing") << false;
+}
+
+void TestSheetDialog::writesInTheBackground()
+{
+    QFETCH(bool, writable);
+    QString text;
+    for (const CharacterEntry &e : characters().index()->entries())
+        text += e.character;
+    auto *d = new SheetDialog(window.get(), *characters().index(), -1, 0);
+    d->setAttribute(Qt::WA_DeleteOnClose);
+    d->open();
+    d->findChild<QPlainTextEdit *>(u"SheetText"_s)->setPlainText(text);
+    QPointer<SheetDialog> dialog(d);
+    QSignalSpy written(d, &SheetDialog::written);
+    const QString pdf = m_dir.filePath(writable ? u"all.pdf"_s : u"missing/all.pdf"_s);
+
+    d->saveInBackground(pdf);
+    QVERIFY(d->isWriting());
+    auto *progress = d->findChild<QProgressBar *>(u"SheetProgress"_s);
+    QVERIFY(progress->isVisible());
+    const int pages = progress->maximum();
+    QVERIFY(pages > 100); // 3,500 characters, a row each
+    QVERIFY(!d->findChild<QPushButton *>(u"SheetSave"_s)->isEnabled());
+    d->reject(); // Esc while writing
+    QVERIFY(d->isVisible());
+    // The event loop runs while the file is written: a timer fires before the write is over.
+    bool timerRan = false;
+    QTimer::singleShot(0, this, [&] { timerRan = d->isWriting() || timerRan; });
+    QTRY_VERIFY(timerRan);
+
+    QTRY_COMPARE_WITH_TIMEOUT(written.size(), 1, 120000);
+    if (writable) {
+        QVERIFY(written.front().front().toString().isEmpty());
+        QTRY_VERIFY(!dialog);
+        QCOMPARE(pdfPages(pdf), pages);
+        QVERIFY(!QFile::exists(pdf + u".part"_s));
+    } else {
+        QVERIFY(!written.front().front().toString().isEmpty());
+        QCOMPARE(errors.size(), 1);
+        QVERIFY2(errors.front().contains(u"missing"_s), qPrintable(errors.front()));
+        errors.clear();
+        QVERIFY(dialog && dialog->isVisible());
+        QVERIFY(!dialog->isWriting());
+        QVERIFY(dialog->findChild<QPushButton *>(u"SheetSave"_s)->isEnabled());
+        QVERIFY(!progress->isVisible());
+        QVERIFY(!QFile::exists(pdf));
+        dialog->reject();
+        QTRY_VERIFY(!dialog);
+    }
+}
+
 // An empty text is said at once, before any file is asked for, and no file is made.
 void TestSheetDialog::nothingToPrint()
 {
-    SheetDialog d(window.get(), -1, 0);
+    SheetDialog d(window.get(), *characters().index(), -1, 0);
     QCOMPARE(d.content(), SheetContent::Text);
     QVERIFY(!d.findChild<QRadioButton *>(u"SheetOfCharacter"_s)->isEnabled());
     QVERIFY(!d.findChild<QRadioButton *>(u"SheetOfChart"_s)->isEnabled());

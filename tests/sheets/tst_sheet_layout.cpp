@@ -1,5 +1,5 @@
-#include "app/app_error.h"
-#include "finder/character_index.h"
+#include "core/app_error.h"
+#include "index/character_index.h"
 #include "sheets/sheet_layout.h"
 
 #include <QTest>

@@ -1,9 +1,9 @@
-#include "app/app_error.h"
-#include "finder/character_index.h"
-#include "finder/finder_data.h"
+#include "core/app_error.h"
 #include "hands/hands.h"
+#include "index/character_index.h"
 #include "sheets/hand.h"
 #include "sheets/sheet_writer.h"
+#include "support/program_data.h"
 
 #include <QDir>
 #include <QImage>
@@ -168,7 +168,7 @@ private:
         QStringList characters;
         for (const char32_t c : text.toUcs4())
             characters << QString::fromUcs4(&c, 1);
-        d.rows = sheetRows(characters, finderIndex(), m_hand);
+        d.rows = sheetRows(characters, ::characters().index(), m_hand);
         return d;
     }
     // The first n characters of the charts, in chart order.
@@ -176,7 +176,7 @@ private:
     {
         QString text;
         for (int i = 0; i < n; ++i)
-            text += finderIndex()->at(i).character;
+            text += ::characters().index()->at(i).character;
         return text;
     }
 
@@ -201,8 +201,8 @@ private slots:
 void TestSheetPdf::initTestCase()
 {
     QVERIFY(m_dir.isValid());
-    QVERIFY(finderIndex());
-    const QList<Hand> hands = sheetHands();
+    QVERIFY(::characters().index());
+    const QList<Hand> hands = sheetHands(*::characters().index());
     QVERIFY(!hands.isEmpty());
     m_hand = hands.front();
 }
@@ -260,7 +260,7 @@ void TestSheetPdf::everyHand()
     QFETCH(QString, character);
     QFETCH(QString, glyph);
     QFETCH(QString, shows);
-    const QList<Hand> hands = sheetHands();
+    const QList<Hand> hands = sheetHands(*::characters().index());
     QCOMPARE(hands.size(), cursiveHands().size());
     const auto it = std::find_if(hands.begin(), hands.end(), [&](const Hand &h) { return h.name == hand; });
     QVERIFY(it != hands.end());
@@ -289,7 +289,8 @@ void TestSheetPdf::pages()
     QCOMPARE(pageCount(pdf), pages);
     // The last page carries the last character and tells where it stands.
     const QString last = pdfText(pdf, pages);
-    QVERIFY2(last.contains(asPdfReadsIt(finderIndex()->at(characters - 1).character, u"Noto Serif CJK SC"_s)),
+    QVERIFY2(last.contains(
+                 asPdfReadsIt(::characters().index()->at(characters - 1).character, u"Noto Serif CJK SC"_s)),
              qPrintable(last));
     QVERIFY2(last.contains(asPdfReadsIt(u"第 %1 页，共 %1 页"_s.arg(pages), u"Noto Sans CJK SC"_s)),
              qPrintable(last));

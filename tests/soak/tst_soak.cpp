@@ -1,6 +1,6 @@
+#include "charts/chart_catalogue.h"
 #include "style/style_registry.h"
 #include "support/window_test.h"
-#include "viewer/chart_catalogue.h"
 #include "viewer/chart_view.h"
 #include "viewer/chart_widget.h"
 #include "viewer/letter_list.h"
@@ -85,7 +85,7 @@ private:
     {
         list()->setClock([this] { return now; });
     }
-    QTabWidget *pages() const { return child<QTabWidget>("PageControl1"); }
+    QTabWidget *pages() const { return child<QTabWidget>("pages"); }
 
     void showChartsPage()
     {
@@ -128,7 +128,7 @@ private:
     }
     void turnWheel()
     {
-        static const char *const over[] = {"ScrollBox1", "ListBox1", "Button1", "PageControl1"};
+        static const char *const over[] = {"chartView", "letterList", "quitButton", "pages"};
         QWidget *target = child<QWidget>(over[random.bounded(int(std::size(over)))]);
         const QPointF pos = target->mapTo(window.get(), target->rect().center());
         const QPoint delta(0, (random.bounded(2) ? 120 : -120) * (1 + random.bounded(3)));

@@ -53,7 +53,7 @@ void TestStyleLook::initTestCase()
 
 void TestStyleLook::pagesKeepTheirClientSize()
 {
-    auto *pages = child<QTabWidget>("PageControl1");
+    auto *pages = child<QTabWidget>("pages");
     for (int i = 0; i < pages->count(); ++i) {
         pages->setCurrentIndex(i);
         QWidget *page = pages->widget(i);
@@ -67,7 +67,7 @@ void TestStyleLook::pagesKeepTheirClientSize()
 
 void TestStyleLook::pageTabsFitTheirCaptions()
 {
-    QTabBar *tabs = child<QTabWidget>("PageControl1")->tabBar();
+    QTabBar *tabs = child<QTabWidget>("pages")->tabBar();
     const QFontMetrics metrics(tabs->font());
     for (int i = 0; i < tabs->count(); ++i) {
         const QRect tab = tabs->tabRect(i);
@@ -82,10 +82,10 @@ void TestStyleLook::pageTabsFitTheirCaptions()
 
 void TestStyleLook::groupCaptionStaysAboveTheControls()
 {
-    auto *box = child<QGroupBox>("GroupBox2");
+    auto *box = child<QGroupBox>("chartGroup");
     // The letter list and the chart view start right under the caption band.
-    const int firstChildRow = child<QWidget>("ListBox1")->y();
-    QCOMPARE(child<QWidget>("ScrollBox1")->y(), firstChildRow);
+    const int firstChildRow = child<QWidget>("letterList")->y();
+    QCOMPARE(child<QWidget>("chartView")->y(), firstChildRow);
 
     qreal dpr = 1;
     const QImage image = paintAlone(box, &dpr);
@@ -115,7 +115,7 @@ void TestStyleLook::groupCaptionStaysAboveTheControls()
 void TestStyleLook::textsFitTheirControls()
 {
     QStyle *style = window->style();
-    for (const char *name : {"Button1", "Button2", "Button3"}) {
+    for (const char *name : {"quitButton", "updateButton", "donateButton"}) {
         auto *button = child<QPushButton>(name);
         QStyleOptionButton option;
         option.initFrom(button);
@@ -125,18 +125,18 @@ void TestStyleLook::textsFitTheirControls()
         QVERIFY2(contents.contains(ink), name);
         QVERIFY2(button->rect().contains(contents), name);
     }
-    for (const char *name : {"Label2", "Label3"}) {
+    for (const char *name : {"handicraftsLink", "onlineEditionLink"}) {
         auto *label = child<QLabel>(name);
         QVERIFY2(label->width() >= label->fontMetrics().horizontalAdvance(label->text()), name);
         QVERIFY2(label->height() >= label->fontMetrics().height(), name);
     }
-    const QList<QLabel *> status = child<QStatusBar>("StatusBar1")->findChildren<QLabel *>();
+    const QList<QLabel *> status = child<QStatusBar>("statusBar")->findChildren<QLabel *>();
     QVERIFY(!status.isEmpty());
     for (const QLabel *label : status) {
         QVERIFY(label->height() >= label->fontMetrics().height());
         QVERIFY(label->contentsRect().width() >= label->fontMetrics().horizontalAdvance(label->text()));
     }
-    auto *list = child<QListWidget>("ListBox1");
+    auto *list = child<QListWidget>("letterList");
     for (int row = 0; row < list->count(); ++row)
         QVERIFY(list->visualItemRect(list->item(row)).height() >= list->fontMetrics().height());
 }
@@ -144,8 +144,8 @@ void TestStyleLook::textsFitTheirControls()
 void TestStyleLook::chartViewShowsPanelAndStyledScrollBar()
 {
     // The tallest chart gives the view a scroll bar.
-    child<QListWidget>("ListBox1")->setCurrentRow(21);
-    auto *view = child<QScrollArea>("ScrollBox1");
+    child<QListWidget>("letterList")->setCurrentRow(21);
+    auto *view = child<QScrollArea>("chartView");
     QScrollBar *bar = view->verticalScrollBar();
     QTRY_VERIFY(bar->isVisible());
 

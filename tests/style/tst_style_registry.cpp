@@ -1,4 +1,4 @@
-#include "app/app_error.h"
+#include "core/app_error.h"
 #include "style/style_registry.h"
 #include "style_text.h"
 

@@ -36,7 +36,7 @@ protected:
                             box->icon() == QMessageBox::Critical ? u"critical"_qs : u"other"_qs));
             QTimer::singleShot(0, box, [box] { box->done(0); });
         } else if (auto *window = qobject_cast<QMainWindow *>(watched);
-                   window && window->objectName() == u"Form1") {
+                   window && window->objectName() == u"mainWindow") {
             const bool styled = applicationStyles().isActive();
             QStringList iconSizes;
             const QList<QSize> sizes = window->windowIcon().availableSizes();

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/app_error.h"
 #include "app/application.h"
+#include "core/app_error.h"
 
 #include <QStringList>
 #include <QtTest>

@@ -1,6 +1,8 @@
 #include "window_test.h"
 
-#include "viewer/chart_catalogue.h"
+#include "support/program_data.h"
+
+#include "charts/chart_catalogue.h"
 #include "viewer/chart_view.h"
 #include "viewer/chart_widget.h"
 #include "viewer/letter_list.h"
@@ -9,17 +11,17 @@
 
 LetterList *WindowTest::list() const
 {
-    return child<LetterList>("ListBox1");
+    return child<LetterList>("letterList");
 }
 
 ChartView *WindowTest::view() const
 {
-    return child<ChartView>("ScrollBox1");
+    return child<ChartView>("chartView");
 }
 
 ChartWidget *WindowTest::image() const
 {
-    return child<ChartWidget>("Image1");
+    return child<ChartWidget>("chartImage");
 }
 
 int WindowTest::offset() const
@@ -35,7 +37,7 @@ void WindowTest::choose(const QString &letter) const
 void WindowTest::openWindow()
 {
     errors.clear();
-    window = std::make_unique<MainWindow>();
+    window = std::make_unique<MainWindow>(characters());
     prepareWindow();
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));

@@ -1,6 +1,6 @@
 #include "app/application.h"
+#include "charts/chart_catalogue.h"
 #include "ui/window_placement.h"
-#include "viewer/chart_catalogue.h"
 #include "viewer/type_ahead.h"
 
 #include <QtTest>

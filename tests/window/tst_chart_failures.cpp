@@ -1,6 +1,7 @@
+#include "charts/chart_catalogue.h"
 #include "support/test_app.h"
+#include "ui/chart_page.h"
 #include "ui/main_window.h"
-#include "viewer/chart_catalogue.h"
 #include "viewer/chart_widget.h"
 #include "viewer/letter_list.h"
 
@@ -40,16 +41,16 @@ void TestChartFailures::failureKeepsThePreviousChart()
     errors.clear();
     MainWindow window;
     window.show();
-    auto *list = window.findChild<LetterList *>(QStringLiteral("ListBox1"));
-    auto *image = window.findChild<ChartWidget *>(QStringLiteral("Image1"));
-    auto *view = window.findChild<QScrollArea *>(QStringLiteral("ScrollBox1"));
+    auto *list = window.findChild<LetterList *>(QStringLiteral("letterList"));
+    auto *image = window.findChild<ChartWidget *>(QStringLiteral("chartImage"));
+    auto *view = window.findChild<QScrollArea *>(QStringLiteral("chartView"));
     QVERIFY(list && image && view);
 
     list->setCurrentRow(chartLetters().indexOf(QStringLiteral("D")));
     view->verticalScrollBar()->setValue(400);
     const QImage before = image->image();
     QCOMPARE(before.size(), QSize(692, 1196));
-    QSignalSpy announced(&window, &MainWindow::chartShown);
+    QSignalSpy announced(window.chartPage(), &ChartPage::chartShown);
 
     list->setCurrentRow(chartLetters().indexOf(letter));
     QCOMPARE(errors.size(), 1);
@@ -61,7 +62,7 @@ void TestChartFailures::failureKeepsThePreviousChart()
     QCOMPARE(image->image(), before);
     QCOMPARE(view->verticalScrollBar()->value(), 400);
     QCOMPARE(announced.count(), 0);
-    QCOMPARE(window.shownChart(), 4);
+    QCOMPARE(window.chartPage()->shownChart(), 4);
 
     // The program goes on: the next letter loads as usual.
     errors.clear();
@@ -99,7 +100,7 @@ void TestChartFailures::realErrorBox()
                    .join(u'|');
         box->accept();
     });
-    window.findChild<LetterList *>(QStringLiteral("ListBox1"))
+    window.findChild<LetterList *>(QStringLiteral("letterList"))
         ->setCurrentRow(chartLetters().indexOf(u"E"_qs));
     app->setErrorSink([this](const QString &text) { errors.append(text); });
     QCOMPARE(seen, u"Quillory|Resource PngImage_5 not found.|OK|critical"_qs);

@@ -1,6 +1,7 @@
+#include "charts/chart_catalogue.h"
 #include "hands/hands.h"
 #include "support/window_test.h"
-#include "viewer/chart_catalogue.h"
+#include "ui/chart_page.h"
 #include "viewer/chart_view.h"
 #include "viewer/chart_widget.h"
 #include "viewer/letter_list.h"
@@ -22,14 +23,14 @@ const QString Kouzan = u"kouzan-sousyo"_s;
 class TestChartSetFailures : public WindowTest {
     Q_OBJECT
 private:
-    QLabel *caption() const { return child<QLabel>("ChartHandCaption"); }
+    QLabel *caption() const { return child<QLabel>("chartHandCaption"); }
     QAction *setAction(const QString &set) const { return child<QAction>(("ChartSet-" + set).toLatin1()); }
     void switchSet(const QString &how)
     {
         if (how == u"shortcut")
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_H, Qt::ControlModifier);
         else
-            setAction(window->shownChartSet() == Liu ? Kouzan : Liu)->trigger();
+            setAction(window->chartPage()->shownChartSet() == Liu ? Kouzan : Liu)->trigger();
     }
 
 private slots:
@@ -44,7 +45,7 @@ void TestChartSetFailures::init()
     openWindow();
     window->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(window.get()));
-    QTRY_COMPARE(QApplication::focusWidget(), child<QWidget>("Button1"));
+    QTRY_COMPARE(QApplication::focusWidget(), child<QWidget>("quitButton"));
 }
 
 void TestChartSetFailures::failedSwitchKeepsChartAndSet_data()
@@ -65,11 +66,11 @@ void TestChartSetFailures::failedSwitchKeepsChartAndSet()
     QFETCH(QString, error);
     choose(letter);
     const int chart = chartLetters().indexOf(letter) + 1;
-    QCOMPARE(window->shownChart(), chart);
+    QCOMPARE(window->chartPage()->shownChart(), chart);
     view()->verticalScrollBar()->setValue(view()->largestOffset());
     const int scrolled = offset();
     const QImage before = image()->image();
-    QSignalSpy setShown(window.get(), &MainWindow::chartSetShown);
+    QSignalSpy setShown(window->chartPage(), &ChartPage::chartSetShown);
 
     switchSet(how);
     QCOMPARE(errors.size(), 1);
@@ -78,10 +79,10 @@ void TestChartSetFailures::failedSwitchKeepsChartAndSet()
     else
         QVERIFY2(errors.first().contains(u"CRC", Qt::CaseInsensitive), qPrintable(errors.first()));
     errors.clear();
-    QCOMPARE(window->shownChartSet(), Liu);
+    QCOMPARE(window->chartPage()->shownChartSet(), Liu);
     QCOMPARE(image()->image(), before);
     QCOMPARE(offset(), scrolled);
-    QCOMPARE(window->shownChart(), chart);
+    QCOMPARE(window->chartPage()->shownChart(), chart);
     QCOMPARE(caption()->text(), u"草书：刘建毛草"_s);
     QVERIFY(setAction(Liu)->isChecked());
     QVERIFY(!setAction(Kouzan)->isChecked());
@@ -91,7 +92,7 @@ void TestChartSetFailures::failedSwitchKeepsChartAndSet()
     choose(u"Z"_s);
     switchSet(how);
     QCOMPARE(errors, QStringList());
-    QCOMPARE(window->shownChartSet(), Kouzan);
+    QCOMPARE(window->chartPage()->shownChartSet(), Kouzan);
     QCOMPARE(image()->image(), loadChart(Kouzan, 22));
     QCOMPARE(setShown.count(), 1);
 }
@@ -100,16 +101,16 @@ void TestChartSetFailures::failedSwitchKeepsChartAndSet()
 void TestChartSetFailures::failedLetterKeepsTheClassicalChart()
 {
     choose(u"Z"_s);
-    window->showChartSet(Kouzan);
+    window->chartPage()->showChartSet(Kouzan);
     const QImage before = image()->image();
     QCOMPARE(before, loadChart(Kouzan, 22));
-    QSignalSpy chartShown(window.get(), &MainWindow::chartShown);
+    QSignalSpy chartShown(window->chartPage(), &ChartPage::chartShown);
     choose(u"E"_s);
     QCOMPARE(errors, QStringList{u"Resource kouzan-sousyo/PngImage_5 not found."_s});
     errors.clear();
     QCOMPARE(image()->image(), before);
-    QCOMPARE(window->shownChart(), 22);
-    QCOMPARE(window->shownChartSet(), Kouzan);
+    QCOMPARE(window->chartPage()->shownChart(), 22);
+    QCOMPARE(window->chartPage()->shownChartSet(), Kouzan);
     QCOMPARE(chartShown.count(), 0);
 }
 

@@ -1,11 +1,12 @@
-#include "finder/character_index.h"
-#include "finder/cursive_glyph.h"
+#include "charts/chart_catalogue.h"
 #include "finder/enlarged_view.h"
-#include "finder/finder_data.h"
+#include "hands/cursive_glyph.h"
 #include "hands/hands.h"
+#include "index/character_index.h"
 #include "png/pixel_buffers.h"
+#include "support/program_data.h"
 #include "support/window_test.h"
-#include "viewer/chart_catalogue.h"
+#include "ui/chart_page.h"
 #include "viewer/chart_view.h"
 #include "viewer/chart_widget.h"
 #include "viewer/letter_list.h"
@@ -32,7 +33,7 @@ const QString Kouzan = u"kouzan-sousyo"_s;
 class TestChartSets : public WindowTest {
     Q_OBJECT
 private:
-    QLabel *caption() const { return child<QLabel>("ChartHandCaption"); }
+    QLabel *caption() const { return child<QLabel>("chartHandCaption"); }
     QWidget *frame() const { return child<QWidget>("FinderPairFrame"); }
     EnlargedView *enlarged() const { return window->findChild<EnlargedView *>(); }
     QPoint offsets() const
@@ -73,7 +74,7 @@ private:
         // The menu deletes itself; gone now, the next right click cannot find it again.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
-    static const CharacterIndex &indexOf(const QString &set) { return *finderIndex(set); }
+    static const CharacterIndex &indexOf(const QString &set) { return *characters().index(set); }
     // A character whose pair on the classical chart reaches well past its pair on the default chart, and a
     // point there (chart pixels) that the classical pair covers and no default pair does.
     static std::pair<int, QPoint> entryWithMovedBox()
@@ -119,12 +120,12 @@ void TestChartSets::init()
     openWindow();
     window->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(window.get()));
-    QTRY_COMPARE(QApplication::focusWidget(), child<QWidget>("Button1"));
+    QTRY_COMPARE(QApplication::focusWidget(), child<QWidget>("quitButton"));
 }
 
 void TestChartSets::startsWithTheDefaultSet()
 {
-    QCOMPARE(window->shownChartSet(), Liu);
+    QCOMPARE(window->chartPage()->shownChartSet(), Liu);
     QCOMPARE(caption()->text(), u"草书：刘建毛草"_s);
     QCOMPARE(image()->image(), loadChart(1));
     // The caption sits on the chart page's title line, right of the title, clear of the view.
@@ -159,19 +160,19 @@ void TestChartSets::switchKeepsLetterAndOffset()
     const int chart = chartLetters().indexOf(letter) + 1;
     const QPoint before = offsets();
     const QImage liuChart = image()->image();
-    QSignalSpy setShown(window.get(), &MainWindow::chartSetShown);
-    QSignalSpy chartShown(window.get(), &MainWindow::chartShown);
+    QSignalSpy setShown(window->chartPage(), &ChartPage::chartSetShown);
+    QSignalSpy chartShown(window->chartPage(), &ChartPage::chartShown);
 
     // There and back again, each way announced once, the letter and the offset kept.
     for (const QString &set : {Kouzan, Liu}) {
         setShown.clear();
         switchTo(set, how);
-        QCOMPARE(window->shownChartSet(), set);
+        QCOMPARE(window->chartPage()->shownChartSet(), set);
         QCOMPARE(setShown.count(), 1);
         QCOMPARE(setShown.first().first().toString(), set);
         QCOMPARE(chartShown.count(), 0);
         QCOMPARE(caption()->text(), u"草书："_s + handName(set));
-        QCOMPARE(window->shownChart(), chart);
+        QCOMPARE(window->chartPage()->shownChart(), chart);
         QCOMPARE(list()->currentItem()->text(), letter);
         QCOMPARE(offsets(), before);
         QCOMPARE(image()->image(), loadChart(set, chart));
@@ -193,17 +194,17 @@ void TestChartSets::shortcutIsTheWindowsOnly()
         const QString next = set == Liu ? Kouzan : Liu;
         QCOMPARE(holders, QStringList{u"ChartSet-"_s + next});
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_H, Qt::ControlModifier);
-        QCOMPARE(window->shownChartSet(), next);
+        QCOMPARE(window->chartPage()->shownChartSet(), next);
     }
 }
 
 void TestChartSets::switchFromAnotherPageShowsTheCharts()
 {
-    auto *pages = child<QTabWidget>("PageControl1");
+    auto *pages = child<QTabWidget>("pages");
     pages->setCurrentIndex(1);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_H, Qt::ControlModifier);
-    QCOMPARE(pages->currentWidget(), child<QWidget>("TabSheet1"));
-    QCOMPARE(window->shownChartSet(), Kouzan);
+    QCOMPARE(pages->currentWidget(), child<QWidget>("chartsTab"));
+    QCOMPARE(window->chartPage()->shownChartSet(), Kouzan);
     QCOMPARE(image()->image(), loadChart(Kouzan, 1));
 }
 
@@ -223,7 +224,7 @@ void TestChartSets::finderUsesTheShownSetsBoxes()
     QVERIFY2(entry >= 0, "no character whose pair moved between the sets");
     const CharacterEntry &shown = indexOf(set).at(entry);
     const QRect classicalPair = indexOf(Kouzan).at(entry).pair();
-    if (set != window->shownChartSet())
+    if (set != window->chartPage()->shownChartSet())
         switchTo(set, u"shortcut"_s);
 
     // Found and framed: the frame holds this set's pair, and the classical pair only in the classical set.
@@ -233,7 +234,7 @@ void TestChartSets::finderUsesTheShownSetsBoxes()
     commit.setCommitString(shown.character);
     QApplication::sendEvent(edit, &commit);
     QTest::keyClick(edit, Qt::Key_Return);
-    QCOMPARE(window->shownChart(), shown.chart);
+    QCOMPARE(window->chartPage()->shownChart(), shown.chart);
     QVERIFY(frame()->isVisible());
     const QRect framed = frame()->geometry().translated(-image()->pos());
     QVERIFY(framed.contains(shown.pair()));
@@ -272,10 +273,10 @@ void TestChartSets::enlargedStartsWithTheShownHand()
              outlineImage(handOutline(Kouzan, handDrawnForm(Kouzan, u"书"_s)), false));
 
     // Switching back while it is open moves the paper along; a hand the user picked stays.
-    window->showChartSet(Liu);
+    window->chartPage()->showChartSet(Liu);
     QCOMPARE(enlarged()->pickedHand(), Liu);
     enlarged()->pickHand(u"long-cang"_s);
-    window->showChartSet(Kouzan);
+    window->chartPage()->showChartSet(Kouzan);
     QCOMPARE(enlarged()->pickedHand(), u"long-cang"_s);
 }
 
@@ -313,7 +314,7 @@ void TestChartSets::borrowedFormSaysWhose()
     QCOMPARE(enlarged()->findChild<QLabel *>(u"EnlargedNote"_s)->text(), line);
     QVERIFY(enlarged()->formImage().isNull());
     // In the default set the same character is an ordinary cell.
-    window->showChartSet(Liu);
+    window->chartPage()->showChartSet(Liu);
     QVERIFY(!enlarged()->findChild<QLabel *>(u"EnlargedNote"_s)->text().contains(line));
     QVERIFY(!enlarged()->formImage().isNull());
 }
@@ -328,7 +329,7 @@ void TestChartSets::switchingHoldsTwoDecodedChartsAtMost()
         for (int i = 0; i < 3; ++i)
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_H, Qt::ControlModifier);
     }
-    QCOMPARE(window->shownChartSet(), Liu); // twelve switches: back where it started
+    QCOMPARE(window->chartPage()->shownChartSet(), Liu); // twelve switches: back where it started
     QVERIFY2(PixelBuffers::peakMappedBlocks() <= 2,
              qPrintable(QString::number(PixelBuffers::peakMappedBlocks())));
     QVERIFY(PixelBuffers::mappedBlocks() >= 1);

@@ -74,47 +74,37 @@ void TestLinksPages::initTestCase()
 void TestLinksPages::links_data()
 {
     QTest::addColumn<QByteArray>("control");
-    QTest::addColumn<QString>("version");
     QTest::addColumn<QString>("address");
+    // Composing with other versions and sites is tst_web_links's; here each control leads where it should.
     const QString site = siteBase();
-    QTest::newRow("update") << QByteArray("Button2") << "" << site + "/?qq=quillory" QUILLORY_VERSION;
-    QTest::newRow("online edition") << QByteArray("Label3") << ""
+    QTest::newRow("update") << QByteArray("updateButton") << site + "/?qq=quillory" QUILLORY_VERSION;
+    QTest::newRow("online edition") << QByteArray("onlineEditionLink")
                                     << site + "/Data/Quillory/?qq=quillory" QUILLORY_VERSION;
-    QTest::newRow("handicrafts") << QByteArray("Label2") << "" << site + "/Links/Go.asp?ID=MjE";
-    QTest::newRow("donate") << QByteArray("Button3") << "" << donationPage();
-    QTest::newRow("update, another version text")
-        << QByteArray("Button2") << "2.5.2026121" << site + "/?qq=quillory2.5.2026121";
-    QTest::newRow("online edition, another version text")
-        << QByteArray("Label3") << "2.5.2026121" << site + "/Data/Quillory/?qq=quillory2.5.2026121";
-    QTest::newRow("handicrafts ignores the version")
-        << QByteArray("Label2") << "9" << site + "/Links/Go.asp?ID=MjE";
+    QTest::newRow("handicrafts") << QByteArray("handicraftsLink") << site + "/Links/Go.asp?ID=MjE";
+    QTest::newRow("donate") << QByteArray("donateButton") << donationPage();
 }
 
 void TestLinksPages::links()
 {
     QFETCH(QByteArray, control);
-    QFETCH(QString, version);
     QFETCH(QString, address);
-    // The version is read from the hidden field at each click.
-    if (!version.isEmpty())
-        child<QLineEdit>("Edit_SoftVer")->setText(version);
     click(control.constData());
     QCOMPARE(opened, QStringList{address});
 }
 
 void TestLinksPages::everyClickOpensAgain()
 {
-    click("Button3");
-    click("Button3");
-    click("Label2");
+    click("donateButton");
+    click("donateButton");
+    click("handicraftsLink");
     QCOMPARE(opened.size(), 3);
     QCOMPARE(opened.at(0), opened.at(1));
 }
 
 void TestLinksPages::linkLabelsLookLikeText()
 {
-    auto *online = child<QLabel>("Label3");
-    auto *crafts = child<QLabel>("Label2");
+    auto *online = child<QLabel>("onlineEditionLink");
+    auto *crafts = child<QLabel>("handicraftsLink");
     QCOMPARE(online->cursor().shape(), Qt::WhatsThisCursor);
     QCOMPARE(crafts->cursor().shape(), Qt::PointingHandCursor);
     for (const QLabel *label : {online, crafts}) {
@@ -130,8 +120,8 @@ void TestLinksPages::linkLabelsLookLikeText()
 
 void TestLinksPages::essayBox()
 {
-    child<QTabWidget>("PageControl1")->setCurrentIndex(1);
-    auto *essay = child<QPlainTextEdit>("Memo1");
+    child<QTabWidget>("pages")->setCurrentIndex(1);
+    auto *essay = child<QPlainTextEdit>("essayText");
     const QString shipped = essay->toPlainText();
     QCOMPARE(shipped.split(u'\n').size(), 9);
     QVERIFY(!essay->isReadOnly());
@@ -145,13 +135,13 @@ void TestLinksPages::essayBox()
     QCOMPARE(essay->toPlainText(), QStringLiteral("abc") + shipped);
 
     // Another page and back keeps the change.
-    child<QTabWidget>("PageControl1")->setCurrentIndex(2);
-    child<QTabWidget>("PageControl1")->setCurrentIndex(1);
+    child<QTabWidget>("pages")->setCurrentIndex(2);
+    child<QTabWidget>("pages")->setCurrentIndex(1);
     QCOMPARE(essay->toPlainText(), QStringLiteral("abc") + shipped);
 
     // A new window (as after a restart) has the essay as shipped.
     MainWindow fresh;
-    QCOMPARE(fresh.findChild<QPlainTextEdit *>(QStringLiteral("Memo1"))->toPlainText(), shipped);
+    QCOMPARE(fresh.findChild<QPlainTextEdit *>(QStringLiteral("essayText"))->toPlainText(), shipped);
 }
 
 void TestLinksPages::essayWrapsInTheBox_data()
@@ -166,8 +156,8 @@ void TestLinksPages::essayWrapsInTheBox_data()
 void TestLinksPages::essayWrapsInTheBox()
 {
     QFETCH(int, width);
-    child<QTabWidget>("PageControl1")->setCurrentIndex(1);
-    auto *essay = child<QPlainTextEdit>("Memo1");
+    child<QTabWidget>("pages")->setCurrentIndex(1);
+    auto *essay = child<QPlainTextEdit>("essayText");
     if (width > 0)
         essay->resize(width, essay->height());
 
@@ -197,20 +187,20 @@ void TestLinksPages::essayWrapsInTheBox()
 
 void TestLinksPages::tabLeavesTheEssay()
 {
-    child<QTabWidget>("PageControl1")->setCurrentIndex(1);
-    auto *essay = child<QPlainTextEdit>("Memo1");
+    child<QTabWidget>("pages")->setCurrentIndex(1);
+    auto *essay = child<QPlainTextEdit>("essayText");
     const QString before = essay->toPlainText();
     window->activateWindow();
     essay->setFocus();
     QTRY_COMPARE(QApplication::focusWidget(), essay);
     QTest::keyClick(essay, Qt::Key_Tab);
-    QCOMPARE(QApplication::focusWidget(), child<QWidget>("Button3"));
+    QCOMPARE(QApplication::focusWidget(), child<QWidget>("donateButton"));
     QCOMPARE(essay->toPlainText(), before);
 }
 
 void TestLinksPages::aboutLine()
 {
-    auto *about = child<QLabel>("Label1");
+    auto *about = child<QLabel>("aboutLine");
     const QString whole = aboutTemplate.arg(siteHost());
     QCOMPARE(about->text(), breakAtWidestGaps(whole, about->fontMetrics(), about->width()));
     QCOMPARE(QString(about->text()).replace(u'\n', u' ').simplified(), whole.simplified());
@@ -256,7 +246,7 @@ void TestLinksPages::aboutLineBreaks()
     QFETCH(QStringList, expected);
 
     // Laid out in the real label, with the window's font.
-    auto *about = child<QLabel>("Label1");
+    auto *about = child<QLabel>("aboutLine");
     const QString text = breakAtWidestGaps(aboutTemplate.arg(host), about->fontMetrics(), width);
     QCOMPARE(text.split(u'\n'), expected);
     // Whatever the width, each half of the motto stays whole on one line.
@@ -283,12 +273,12 @@ void TestLinksPages::statusLineSays_data()
 void TestLinksPages::statusLineSays()
 {
     QFETCH(QString, phrase);
-    QVERIFY2(child<QLabel>("StatusBar1Panel")->text().contains(phrase), qPrintable(phrase));
+    QVERIFY2(child<QLabel>("statusNote")->text().contains(phrase), qPrintable(phrase));
 }
 
 void TestLinksPages::statusLineFits()
 {
-    auto *status = child<QLabel>("StatusBar1Panel");
+    auto *status = child<QLabel>("statusNote");
     const QString text = status->text();
     QVERIFY(text.endsWith(u"。"_s));
     QVERIFY(!text.contains(u'\n'));
@@ -299,7 +289,7 @@ void TestLinksPages::statusLineFits()
     QVERIFY2(status->contentsRect().width() >= metrics.horizontalAdvance(text),
              qPrintable(QString::number(metrics.horizontalAdvance(text))));
     QVERIFY(status->contentsRect().height() >= metrics.height());
-    QVERIFY(child<QStatusBar>("StatusBar1")->rect().contains(status->geometry()));
+    QVERIFY(child<QStatusBar>("statusBar")->rect().contains(status->geometry()));
 }
 
 QUILLORY_TEST_MAIN(TestLinksPages)

@@ -1,5 +1,6 @@
+#include "charts/chart_catalogue.h"
 #include "support/window_test.h"
-#include "viewer/chart_catalogue.h"
+#include "ui/chart_page.h"
 #include "viewer/chart_view.h"
 #include "viewer/chart_widget.h"
 #include "viewer/letter_list.h"
@@ -60,30 +61,28 @@ void TestMainWindow::frame()
     QVERIFY(flags & Qt::WindowMinimizeButtonHint);
     QVERIFY(flags & Qt::WindowCloseButtonHint);
     QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
-    QVERIFY(!child<QLineEdit>("Edit_SoftVer")->isVisible());
-    QVERIFY(!child<QPushButton>("Button4")->isVisible());
 
-    auto *pages = child<QTabWidget>("PageControl1");
+    auto *pages = child<QTabWidget>("pages");
     QCOMPARE(pages->count(), 3);
     QCOMPARE(pages->tabText(0), QStringLiteral("常用汉字草书写法查询"));
     QCOMPARE(pages->tabText(1), QStringLiteral("草书"));
     QCOMPARE(pages->tabText(2), QStringLiteral("关于"));
-    QCOMPARE(pages->widget(1)->objectName(), QStringLiteral("TabSheet3"));
+    QCOMPARE(pages->widget(1)->objectName(), QStringLiteral("essayTab"));
 
     // Buttons left to right: donate, update, exit.
-    const auto *donate = child<QPushButton>("Button3");
-    const auto *update = child<QPushButton>("Button2");
-    const auto *exit = child<QPushButton>("Button1");
+    const auto *donate = child<QPushButton>("donateButton");
+    const auto *update = child<QPushButton>("updateButton");
+    const auto *exit = child<QPushButton>("quitButton");
     QCOMPARE(donate->text(), QStringLiteral("向TA捐助"));
     QCOMPARE(update->text(), QStringLiteral("软件更新"));
     QCOMPARE(exit->text(), QStringLiteral("退出"));
     QVERIFY(donate->x() < update->x() && update->x() < exit->x());
 
-    auto *status = child<QStatusBar>("StatusBar1");
+    auto *status = child<QStatusBar>("statusBar");
     QCOMPARE(status->geometry().bottom(), 692);
     QVERIFY(!status->isSizeGripEnabled());
     // Its wording is checked with the information pages.
-    QCOMPARE(status->findChild<QLabel *>(), child<QLabel>("StatusBar1Panel"));
+    QCOMPARE(status->findChild<QLabel *>(), child<QLabel>("statusNote"));
 }
 
 void TestMainWindow::startsWithChartAAndNoSelection()
@@ -106,7 +105,7 @@ void TestMainWindow::focusStartsOnExitAndEnterCloses()
 {
     QFETCH(int, key);
     window->activateWindow();
-    QTRY_COMPARE(QApplication::focusWidget(), child<QWidget>("Button1"));
+    QTRY_COMPARE(QApplication::focusWidget(), child<QWidget>("quitButton"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
     QTRY_VERIFY(!window->isVisible());
 }
@@ -114,8 +113,8 @@ void TestMainWindow::focusStartsOnExitAndEnterCloses()
 void TestMainWindow::tabOrder()
 {
     window->activateWindow();
-    QTRY_COMPARE(QApplication::focusWidget(), child<QWidget>("Button1"));
-    const QStringList expected = {"Button2", "PageControl1", "ListBox1", "Button3", "Button1"};
+    QTRY_COMPARE(QApplication::focusWidget(), child<QWidget>("quitButton"));
+    const QStringList expected = {"updateButton", "pages", "letterList", "donateButton", "quitButton"};
     for (const QString &name : expected) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QWidget *focus = QApplication::focusWidget();
@@ -128,7 +127,7 @@ void TestMainWindow::tabOrder()
 
 void TestMainWindow::ctrlTabSwitchesPages()
 {
-    auto *pages = child<QTabWidget>("PageControl1");
+    auto *pages = child<QTabWidget>("pages");
     list()->setFocus();
     QTest::keyClick(list(), Qt::Key_Tab, Qt::ControlModifier);
     QCOMPARE(pages->currentIndex(), 1);
@@ -252,23 +251,23 @@ void TestMainWindow::typeAhead()
 
 void TestMainWindow::chartShownAnnouncesTheChartOnScreen()
 {
-    QCOMPARE(window->shownChart(), 1);
+    QCOMPARE(window->chartPage()->shownChart(), 1);
     QList<int> announced;
     QList<bool> onScreen;
-    connect(window.get(), &MainWindow::chartShown, this, [&](int chart) {
+    connect(window->chartPage(), &ChartPage::chartShown, this, [&](int chart) {
         announced.append(chart);
         onScreen.append(image()->image() == loadChart(chart));
     });
     choose(QStringLiteral("Z"));
     list()->setFocus();
     QTest::keyClick(list(), Qt::Key_Up);
-    window->selectLetter(5);
-    window->selectLetter(5); // selected already: nothing loads again
-    window->selectLetter(0); // no such chart
-    window->selectLetter(23);
+    window->chartPage()->selectLetter(5);
+    window->chartPage()->selectLetter(5); // selected already: nothing loads again
+    window->chartPage()->selectLetter(0); // no such chart
+    window->chartPage()->selectLetter(23);
     QCOMPARE(announced, QList<int>({22, 21, 5}));
     QCOMPARE(onScreen, QList<bool>({true, true, true}));
-    QCOMPARE(window->shownChart(), 5);
+    QCOMPARE(window->chartPage()->shownChart(), 5);
     QCOMPARE(list()->currentItem()->text(), QStringLiteral("E"));
 
     // A letter typed again after the pause loads its chart again, and says so.

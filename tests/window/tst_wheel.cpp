@@ -1,6 +1,6 @@
+#include "charts/chart_catalogue.h"
 #include "style/style_registry.h"
 #include "support/window_test.h"
-#include "viewer/chart_catalogue.h"
 #include "viewer/chart_view.h"
 #include "viewer/letter_list.h"
 
@@ -18,7 +18,7 @@ private:
     void prepareWindow() override
     {
         listWheels = 0;
-        child<QWidget>("ListBox1")
+        child<QWidget>("letterList")
             ->findChild<QWidget *>(QStringLiteral("qt_scrollarea_viewport"))
             ->installEventFilter(this);
     }
@@ -37,7 +37,7 @@ private:
     {
         if (event->type() == QEvent::Wheel &&
             watched ==
-                child<QWidget>("ListBox1")->findChild<QWidget *>(QStringLiteral("qt_scrollarea_viewport")))
+                child<QWidget>("letterList")->findChild<QWidget *>(QStringLiteral("qt_scrollarea_viewport")))
             ++listWheels;
         return false;
     }
@@ -72,20 +72,20 @@ void TestWheel::notches_data()
     const QPoint forward(0, 120), backward(0, -120);
     const int none = Qt::NoModifier;
     // clang-format off
-    QTest::newRow("forward over the focused list moves up") << "Z" << 300 << QByteArray("ListBox1") << forward << none << -1 << -1;
-    QTest::newRow("backward over the list moves down") << "Z" << 300 << QByteArray("ListBox1") << backward << none << 1 << -1;
-    QTest::newRow("forward over the chart itself moves once") << "Z" << 300 << QByteArray("ScrollBox1") << forward << none << -1 << -1;
-    QTest::newRow("backward over the chart itself moves once") << "Z" << 300 << QByteArray("ScrollBox1") << backward << none << 1 << -1;
-    QTest::newRow("over a button") << "Z" << 300 << QByteArray("Button1") << backward << none << 1 << -1;
-    QTest::newRow("two notches in one event") << "Z" << 300 << QByteArray("ListBox1") << QPoint(0, 240) << none << -2 << -1;
-    QTest::newRow("at the top, forward stays") << "Z" << 0 << QByteArray("ListBox1") << forward << none << 0 << 0;
-    QTest::newRow("five pixels down, forward reaches the top") << "Z" << 5 << QByteArray("ListBox1") << forward << none << 0 << 0;
-    QTest::newRow("at the end, backward stays") << "Z" << 1530 << QByteArray("ListBox1") << backward << none << 0 << 1530;
-    QTest::newRow("E is shorter than the view") << "E" << 0 << QByteArray("ScrollBox1") << backward << none << 0 << 0;
-    QTest::newRow("Ctrl makes no difference") << "Z" << 300 << QByteArray("ListBox1") << backward << int(Qt::ControlModifier) << 1 << -1;
-    QTest::newRow("Shift makes no difference") << "Z" << 300 << QByteArray("ScrollBox1") << forward << int(Qt::ShiftModifier) << -1 << -1;
-    QTest::newRow("horizontal wheel moves nothing") << "Z" << 300 << QByteArray("ScrollBox1") << QPoint(-120, 0) << none << 0 << 300;
-    QTest::newRow("zero delta moves nothing") << "Z" << 300 << QByteArray("ListBox1") << QPoint(0, 0) << none << 0 << 300;
+    QTest::newRow("forward over the focused list moves up") << "Z" << 300 << QByteArray("letterList") << forward << none << -1 << -1;
+    QTest::newRow("backward over the list moves down") << "Z" << 300 << QByteArray("letterList") << backward << none << 1 << -1;
+    QTest::newRow("forward over the chart itself moves once") << "Z" << 300 << QByteArray("chartView") << forward << none << -1 << -1;
+    QTest::newRow("backward over the chart itself moves once") << "Z" << 300 << QByteArray("chartView") << backward << none << 1 << -1;
+    QTest::newRow("over a button") << "Z" << 300 << QByteArray("quitButton") << backward << none << 1 << -1;
+    QTest::newRow("two notches in one event") << "Z" << 300 << QByteArray("letterList") << QPoint(0, 240) << none << -2 << -1;
+    QTest::newRow("at the top, forward stays") << "Z" << 0 << QByteArray("letterList") << forward << none << 0 << 0;
+    QTest::newRow("five pixels down, forward reaches the top") << "Z" << 5 << QByteArray("letterList") << forward << none << 0 << 0;
+    QTest::newRow("at the end, backward stays") << "Z" << 1530 << QByteArray("letterList") << backward << none << 0 << 1530;
+    QTest::newRow("E is shorter than the view") << "E" << 0 << QByteArray("chartView") << backward << none << 0 << 0;
+    QTest::newRow("Ctrl makes no difference") << "Z" << 300 << QByteArray("letterList") << backward << int(Qt::ControlModifier) << 1 << -1;
+    QTest::newRow("Shift makes no difference") << "Z" << 300 << QByteArray("chartView") << forward << int(Qt::ShiftModifier) << -1 << -1;
+    QTest::newRow("horizontal wheel moves nothing") << "Z" << 300 << QByteArray("chartView") << QPoint(-120, 0) << none << 0 << 300;
+    QTest::newRow("zero delta moves nothing") << "Z" << 300 << QByteArray("letterList") << QPoint(0, 0) << none << 0 << 300;
     // clang-format on
 }
 
@@ -98,7 +98,7 @@ void TestWheel::notches()
     QFETCH(int, modifiers);
     QFETCH(int, movedNotches);
     QFETCH(int, endPx);
-    auto *list = child<LetterList>("ListBox1");
+    auto *list = child<LetterList>("letterList");
     list->setCurrentRow(chartLetters().indexOf(letter));
     list->setFocus();
     view()->verticalScrollBar()->setValue(startPx);
@@ -107,26 +107,26 @@ void TestWheel::notches()
     turn(over.constData(), delta, Qt::KeyboardModifiers(modifiers));
     QCOMPARE(offset(), endPx >= 0 ? endPx : startPx + movedNotches * WHEEL_NOTCH);
     // The turn still reaches its own target.
-    if (over == "ListBox1")
+    if (over == "letterList")
         QCOMPARE(listWheels, 1);
 }
 
 void TestWheel::essayPageScrollsBoth()
 {
-    auto *list = child<LetterList>("ListBox1");
+    auto *list = child<LetterList>("letterList");
     list->setCurrentRow(chartLetters().indexOf(QStringLiteral("Y")));
     view()->verticalScrollBar()->setValue(100);
-    auto *pages = child<QTabWidget>("PageControl1");
+    auto *pages = child<QTabWidget>("pages");
     pages->setCurrentIndex(1);
-    auto *essay = child<QPlainTextEdit>("Memo1");
+    auto *essay = child<QPlainTextEdit>("essayText");
     // A box lower than the essay, so that it scrolls whatever the fonts make of the text's length.
     essay->resize(essay->width(), essay->height() / 2);
     QVERIFY(essay->verticalScrollBar()->maximum() > 0);
     essay->setFocus();
     const int essayBefore = essay->verticalScrollBar()->value();
 
-    turn("Memo1", QPoint(0, -120));
-    turn("Memo1", QPoint(0, -120));
+    turn("essayText", QPoint(0, -120));
+    turn("essayText", QPoint(0, -120));
     QVERIFY(essay->verticalScrollBar()->value() > essayBefore);
     QCOMPARE(offset(), 100 + 2 * WHEEL_NOTCH);
 
@@ -152,10 +152,10 @@ void TestWheel::fractionsAddUp()
 {
     QFETCH(QList<int>, deltas);
     QFETCH(int, movedPx);
-    child<LetterList>("ListBox1")->setCurrentRow(chartLetters().indexOf(QStringLiteral("Z")));
+    child<LetterList>("letterList")->setCurrentRow(chartLetters().indexOf(QStringLiteral("Z")));
     view()->verticalScrollBar()->setValue(600);
     for (const int delta : deltas)
-        turn("ScrollBox1", QPoint(0, delta));
+        turn("chartView", QPoint(0, delta));
     QCOMPARE(offset(), 600 + movedPx);
 }
 

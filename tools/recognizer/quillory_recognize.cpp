@@ -1,6 +1,6 @@
 // quillory-recognize FILE.png...: for each picture one line, its name, a tab and the ten likeliest
 // characters, best first. Pictures go through inkFromPhoto() like a pasted picture on the drawing pad.
-#include "app/app_error.h"
+#include "core/app_error.h"
 #include "recognizer/recognizer.h"
 
 #include <QCoreApplication>
@@ -27,7 +27,7 @@ int main(int argc, char *argv[])
         return 2;
     }
     try {
-        const Recognizer &recognizer = Recognizer::embedded();
+        const Recognizer recognizer(Recognizer::embeddedWeights());
         bool failed = false;
         for (const QString &file : files) {
             QImageReader reader(file);

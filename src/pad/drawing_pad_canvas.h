@@ -16,8 +16,11 @@ public:
     static constexpr int Side = 320;
     static constexpr qreal StrokeWidth = 10;
 
-    // Black ink on white paper, Side pixels square (times the scale given): the picture and the strokes.
+    // Black ink on white paper, Side pixels square (times the scale given): the picture's ink and the
+    // strokes, as the recognizer reads them.
     QImage drawing(qreal scale = 1) const;
+    // The same as the paper shows it: a small picture's ink enlarged with round outlines.
+    QImage shownDrawing(qreal scale = 1) const;
     bool isEmpty() const { return m_strokes.isEmpty() && m_picture.isNull() && m_current.isEmpty(); }
     int strokeCount() const { return int(m_strokes.size()); }
     bool hasPicture() const { return !m_picture.isNull(); }
@@ -44,7 +47,8 @@ private:
     void beginStroke(QPointF point);
     void extendStroke(QPointF point);
     void endStroke();
-    void paintInk(QPainter &painter) const;
+    void paintInk(QPainter &painter, const QImage &picture) const;
+    QImage render(const QImage &picture, qreal scale) const;
     QRectF pictureBox() const;
 
     QList<QPolygonF> m_strokes;

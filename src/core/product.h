@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/version.h"
+
 #include <QString>
 
 // The product's display title (the application title and the start of the window caption) and its
@@ -12,4 +14,10 @@ inline QString productTitle()
 inline QString productKey()
 {
     return QStringLiteral("quillory");
+}
+
+// The version the caption shows and the update and online-edition links send.
+inline QString productVersion()
+{
+    return QStringLiteral(QUILLORY_PRODUCT_VERSION);
 }

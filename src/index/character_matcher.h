@@ -1,7 +1,7 @@
 #pragma once
 
-#include "finder/character_index.h"
-#include "finder/pinyin.h"
+#include "index/character_index.h"
+#include "index/pinyin.h"
 
 #include <QList>
 #include <QString>

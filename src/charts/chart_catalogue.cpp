@@ -1,9 +1,9 @@
 #include "chart_catalogue.h"
 
-#include "app/app_error.h"
+#include "core/app_error.h"
+#include "core/embedded_resource.h"
+#include "hands/hands.h"
 #include "png/png_decoder.h"
-
-#include <QResource>
 
 namespace {
 const QString DefaultResourceDir = QStringLiteral(":/RCDATA/");
@@ -21,12 +21,12 @@ QStringList chartLetters()
 
 QString defaultChartSet()
 {
-    return QStringLiteral("liu-jian-mao-cao");
+    return chartHandKey();
 }
 
 QStringList chartSets()
 {
-    return {defaultChartSet(), QStringLiteral("kouzan-sousyo")};
+    return {defaultChartSet(), classicalHandKey()};
 }
 
 QString chartResourceName(int chart)
@@ -45,14 +45,12 @@ QByteArray chartResourceBytes(const QString &set, const QString &name)
     // Resource names are stored in upper case, so an upper-cased look-up matches without regard to case;
     // the set's folder keeps the key's own spelling.
     const QString dir = isDefault ? DefaultResourceDir : QStringLiteral(":/charts/%1/").arg(set);
-    const QResource resource(dir + name.toUpper());
-    if (!resource.isValid() || resource.data() == nullptr)
+    bool found = false;
+    QByteArray bytes = embeddedResource(dir + name.toUpper(), &found);
+    if (!found)
         throw AppError(QStringLiteral("Resource %1 not found")
                            .arg(isDefault ? name : QStringLiteral("%1/%2").arg(set, name)));
-    if (resource.compressionAlgorithm() != QResource::NoCompression)
-        return resource.uncompressedData();
-    // Embedded data lives as long as the program: no copy needed.
-    return QByteArray::fromRawData(reinterpret_cast<const char *>(resource.data()), resource.size());
+    return bytes;
 }
 
 QImage loadChart(int chart)

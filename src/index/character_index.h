@@ -40,6 +40,8 @@ public:
     // form for a cell (kind 3).
     enum class Set { Default, Other };
 
+    // An index of no characters: what a window works with when the program carries no tables.
+    CharacterIndex() = default;
     // Throws AppError naming the table and line when either text is malformed or they disagree.
     CharacterIndex(const QByteArray &indexTable, const QByteArray &readingsTable, Set set = Set::Default);
 

@@ -5,19 +5,21 @@
 #include <QString>
 #include <QWidget>
 
+class CharacterIndex;
+
 // The drawing pad's guesses, likeliest first: each as the charts show it, the cursive form in the
 // charts' hand above nothing but its paper, beside it the print form and the chart's reading. A click
 // (or its number key, which the pad forwards) takes one.
 class DrawingPadStrip : public QWidget {
     Q_OBJECT
 public:
-    explicit DrawingPadStrip(QWidget *parent = nullptr);
+    explicit DrawingPadStrip(const CharacterIndex &index, QWidget *parent = nullptr);
 
     static constexpr int Columns = 2;
     static constexpr int Rows = 5;
     static constexpr int Capacity = Columns * Rows;
 
-    // Entries of the finder's index; more than Capacity are not shown.
+    // Entries of the index; more than Capacity are not shown.
     void setEntries(const QList<int> &entries);
     const QList<int> &entries() const { return m_entries; }
     // The cell of the nth guess, in the strip's coordinates (empty past the last).
@@ -43,6 +45,7 @@ private:
     };
     int cellAt(QPoint point) const;
 
+    const CharacterIndex &m_index;
     QList<int> m_entries;
     QList<Cell> m_cells;
     int m_hovered = -1;

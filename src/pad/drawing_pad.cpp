@@ -1,31 +1,20 @@
 #include "drawing_pad.h"
 
-#include "app/app_error.h"
-#include "finder/character_index.h"
-#include "finder/find_box.h"
-#include "finder/finder_data.h"
-#include "recognizer/drawing_pad_canvas.h"
-#include "recognizer/drawing_pad_strip.h"
+#include "index/character_index.h"
+#include "pad/drawing_pad_canvas.h"
+#include "pad/drawing_pad_strip.h"
 #include "recognizer/recognizer.h"
-#include "viewer/chart_view.h"
 
-#include <QAbstractScrollArea>
-#include <QAction>
-#include <QApplication>
 #include <QBoxLayout>
 #include <QClipboard>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QMainWindow>
 #include <QMimeData>
 #include <QPushButton>
-#include <QTabWidget>
 #include <QToolButton>
 
 namespace {
-
-// A photo is made into ink at no more than this side: enough for one character, and quick.
-constexpr int PictureSide = 1024;
 
 QPushButton *padButton(const QString &text, const QString &tip, const char *name, QWidget *parent)
 {
@@ -78,14 +67,13 @@ QImage clipboardPicture(QString *problem)
 
 } // namespace
 
-DrawingPad::DrawingPad(QWidget *chartView)
-    : QFrame(chartView), m_canvas(new DrawingPadCanvas(this)), m_strip(new DrawingPadStrip(this)),
+DrawingPad::DrawingPad(QAbstractScrollArea *chartView, const CharacterIndex &index,
+                       const Recognizer *recognizer, const QString &problem)
+    : OverlayPanel(chartView), m_index(index), m_recognizer(recognizer), m_recognizerError(problem),
+      m_canvas(new DrawingPadCanvas(this)), m_strip(new DrawingPadStrip(index, this)),
       m_note(new QLabel(this))
 {
     setObjectName(QStringLiteral("DrawingPad"));
-    setFrameShape(QFrame::StyledPanel);
-    setAutoFillBackground(true);
-    setBackgroundRole(QPalette::Window);
 
     auto *title = new QLabel(tr("手写识别"), this);
     title->setObjectName(QStringLiteral("DrawingPadTitle"));
@@ -137,35 +125,16 @@ DrawingPad::DrawingPad(QWidget *chartView)
     connect(undo, &QPushButton::clicked, this, &DrawingPad::undo);
     connect(clear, &QPushButton::clicked, this, &DrawingPad::clear);
     connect(paste, &QPushButton::clicked, this, &DrawingPad::paste);
-    chartView->installEventFilter(this);
-    hide();
 }
 
-void DrawingPad::open()
+void DrawingPad::prepareToOpen()
 {
-    if (QWidget *focus = QApplication::focusWidget(); !isAncestorOf(focus))
-        m_returnFocus = focus;
-    // Read here and not at start, so that the program carries the weights untouched until they are needed.
-    try {
-        Recognizer::embedded();
-        m_recognizerError.clear();
-    } catch (const AppError &error) {
-        m_recognizerError = error.message();
-    }
     showNote(m_recognizerError);
-    place();
-    show();
-    raise();
-    m_canvas->setFocus(Qt::ShortcutFocusReason);
 }
 
-void DrawingPad::dismiss()
+QWidget *DrawingPad::focusTarget()
 {
-    const bool hadFocus = isAncestorOf(QApplication::focusWidget());
-    hide();
-    if (hadFocus && m_returnFocus && m_returnFocus->isVisible() && m_returnFocus->isEnabled())
-        m_returnFocus->setFocus(Qt::OtherFocusReason);
-    m_returnFocus = nullptr;
+    return m_canvas;
 }
 
 void DrawingPad::undo()
@@ -182,13 +151,11 @@ void DrawingPad::clear()
 void DrawingPad::paste()
 {
     QString problem;
-    QImage picture = clipboardPicture(&problem);
+    const QImage picture = clipboardPicture(&problem);
     if (picture.isNull()) {
         showNote(problem);
         return;
     }
-    if (picture.width() > PictureSide || picture.height() > PictureSide)
-        picture = picture.scaled(PictureSide, PictureSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     const QImage ink = inkFromPhoto(picture);
     if (ink.isNull()) {
         showNote(tr("这张图片里看不出字迹。"));
@@ -222,11 +189,9 @@ QString DrawingPad::note() const
 void DrawingPad::recognize()
 {
     QList<int> entries;
-    const CharacterIndex *index = finderIndex();
-    if (!m_canvas->isEmpty() && index && m_recognizerError.isEmpty()) {
-        for (const Candidate &c :
-             Recognizer::embedded().recognize(m_canvas->drawing(), DrawingPadStrip::Capacity)) {
-            if (const int entry = index->find(c.character); entry >= 0)
+    if (!m_canvas->isEmpty() && m_recognizer) {
+        for (const Candidate &c : m_recognizer->recognize(m_canvas->drawing(), DrawingPadStrip::Capacity)) {
+            if (const int entry = m_index.find(c.character); entry >= 0)
                 entries.append(entry);
         }
     }
@@ -240,22 +205,13 @@ void DrawingPad::showNote(const QString &text)
     m_note->setVisible(!text.isEmpty());
 }
 
-void DrawingPad::place()
-{
-    auto *view = qobject_cast<QAbstractScrollArea *>(parentWidget());
-    const QRect area = view ? view->viewport()->geometry() : parentWidget()->rect();
-    adjustSize();
-    // Top right of the visible chart, where the find box sits too.
-    move(std::max(area.left(), area.right() + 1 - width() - 8), area.top() + 8);
-}
-
 bool DrawingPad::event(QEvent *event)
 {
     if (event->type() == QEvent::ShortcutOverride && isPadKey(static_cast<QKeyEvent *>(event))) {
         event->accept();
         return true;
     }
-    return QFrame::event(event);
+    return OverlayPanel::event(event);
 }
 
 void DrawingPad::keyPressEvent(QKeyEvent *event)
@@ -272,44 +228,6 @@ void DrawingPad::keyPressEvent(QKeyEvent *event)
     } else if (isPadKey(event)) {
         take(key == Qt::Key_0 ? 9 : key - Qt::Key_1);
     } else {
-        QFrame::keyPressEvent(event);
+        OverlayPanel::keyPressEvent(event);
     }
-}
-
-bool DrawingPad::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == parentWidget() && event->type() == QEvent::Resize && isVisible())
-        place();
-    return QFrame::eventFilter(watched, event);
-}
-
-void attachDrawingPad(FinderController *finder, const FinderController::Controls &controls)
-{
-    auto *action = new QAction(DrawingPad::tr("手写识别…"), controls.window);
-    action->setObjectName(QStringLiteral("DrawingPadAction"));
-    action->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_D));
-    action->setShortcutContext(Qt::WindowShortcut);
-    controls.window->addAction(action);
-    finder->setDrawingPadAction(action);
-
-    QWidget *view = controls.view;
-    FindBox *findBox = view->findChild<FindBox *>(QString(), Qt::FindDirectChildrenOnly);
-    QObject::connect(action, &QAction::triggered, finder, [finder, controls, view, findBox] {
-        auto *pad = view->findChild<DrawingPad *>(QString(), Qt::FindDirectChildrenOnly);
-        if (!pad) {
-            pad = new DrawingPad(view);
-            // As the find box's matches are taken: the same reveal, the same enlarged view.
-            QObject::connect(pad, &DrawingPad::chosen, finder, [finder](int entry, bool enlarge) {
-                if (finder->reveal(entry) && enlarge)
-                    finder->enlarge(entry);
-            });
-            QObject::connect(finder->findAction(), &QAction::triggered, pad, &DrawingPad::dismiss);
-        }
-        controls.pages->setCurrentWidget(controls.chartPage);
-        if (findBox && findBox->isVisible())
-            findBox->dismiss();
-        pad->open();
-    });
-    if (findBox)
-        QObject::connect(findBox, &FindBox::drawRequested, action, &QAction::trigger);
 }

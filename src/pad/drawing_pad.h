@@ -1,26 +1,23 @@
 #pragma once
 
-#include "finder/finder_controller.h"
+#include "viewer/overlay_panel.h"
 
-#include <QFrame>
-#include <QPointer>
-
+class CharacterIndex;
 class DrawingPadCanvas;
 class DrawingPadStrip;
 class QLabel;
+class Recognizer;
 
 // The drawing pad over the chart view: the user writes a cursive form (or pastes a picture of one) and
 // picks among the ten characters the recognizer finds likeliest. Every change of the drawing is
-// recognised at once; a guess taken is announced like a match taken in the find box.
-class DrawingPad : public QFrame {
+// recognised at once; a guess taken is announced like a match taken in the find box. Opened again, it
+// shows its drawing as it was left; dismissed, it keeps it.
+class DrawingPad : public OverlayPanel {
     Q_OBJECT
 public:
-    explicit DrawingPad(QWidget *chartView);
-
-    // Shows the pad with its drawing as it was left; the recognizer is read now the first time.
-    void open();
-    // Hides the pad, keeping the drawing; the focus goes back where it was.
-    void dismiss();
+    // recognizer: null when the program could not read one; problem then says why, and the pad says it.
+    DrawingPad(QAbstractScrollArea *chartView, const CharacterIndex &index, const Recognizer *recognizer,
+               const QString &problem = {});
 
     void undo();
     void clear();
@@ -40,24 +37,20 @@ signals:
     void chosen(int entry, bool enlarge);
 
 protected:
+    void prepareToOpen() override;
+    QWidget *focusTarget() override;
     bool event(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void takeEntry(int entry, bool enlarge);
     void recognize();
     void showNote(const QString &text);
-    void place();
 
+    const CharacterIndex &m_index;
+    const Recognizer *m_recognizer;
+    QString m_recognizerError;
     DrawingPadCanvas *m_canvas;
     DrawingPadStrip *m_strip;
     QLabel *m_note;
-    QPointer<QWidget> m_returnFocus;
-    QString m_recognizerError;
 };
-
-// Adds the drawing pad to the finder's chart page: Ctrl+D and the find box's pen button open it, and a
-// guess taken is revealed in the chart as the find box reveals a match. The pad is made when first
-// opened. Opening the pad closes the find box and the other way round: both sit in the same corner.
-void attachDrawingPad(FinderController *finder, const FinderController::Controls &controls);

@@ -11,7 +11,8 @@ constexpr int ChartCount = 22;
 
 // A chart set is the 22 charts drawn in one hand, named by that hand's key. Every set has the same
 // cells in the same order at the same pixel sizes; only the cursive forms differ. The default set lives
-// under /RCDATA/ as it always has, every other one under /charts/<key>/ with the same names.
+// under /RCDATA/, where the names the charts are looked up by belong; every other one under
+// /charts/<key>/ with the same names.
 QString defaultChartSet();
 // The sets the program knows, the default first.
 QStringList chartSets();

@@ -1,6 +1,6 @@
 #include "character_index.h"
 
-#include "app/app_error.h"
+#include "core/app_error.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "drawing_pad_canvas.h"
 
-#include "recognizer.h"
+#include "recognizer/recognizer.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -97,13 +97,13 @@ QRectF DrawingPadCanvas::pictureBox() const
     return QRectF(QPointF((Side - size.width()) / 2, (Side - size.height()) / 2), size);
 }
 
-void DrawingPadCanvas::paintInk(QPainter &painter) const
+void DrawingPadCanvas::paintInk(QPainter &painter, const QImage &picture) const
 {
-    if (!m_picture.isNull()) {
+    if (!picture.isNull()) {
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         // Multiplied, so that the picture's paper leaves the guides beneath it to be seen.
         painter.setCompositionMode(QPainter::CompositionMode_Multiply);
-        painter.drawImage(pictureBox(), m_shownPicture);
+        painter.drawImage(pictureBox(), picture);
         painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     }
     painter.setRenderHint(QPainter::Antialiasing);
@@ -117,12 +117,22 @@ void DrawingPadCanvas::paintInk(QPainter &painter) const
 
 QImage DrawingPadCanvas::drawing(qreal scale) const
 {
+    return render(m_picture, scale);
+}
+
+QImage DrawingPadCanvas::shownDrawing(qreal scale) const
+{
+    return render(m_shownPicture, scale);
+}
+
+QImage DrawingPadCanvas::render(const QImage &picture, qreal scale) const
+{
     const int side = qRound(Side * scale);
     QImage image(side, side, QImage::Format_RGB32);
     image.fill(Qt::white);
     QPainter painter(&image);
     painter.scale(scale, scale);
-    paintInk(painter);
+    paintInk(painter, picture);
     painter.end();
     return image;
 }
@@ -180,7 +190,7 @@ void DrawingPadCanvas::paintEvent(QPaintEvent *)
         painter.drawText(paper.adjusted(8, 8, -8, -10), Qt::AlignHCenter | Qt::AlignBottom,
                          tr("在此写一个草书字，或按 Ctrl+V 粘贴图片"));
     }
-    paintInk(painter);
+    paintInk(painter, m_shownPicture);
 }
 
 void DrawingPadCanvas::beginStroke(QPointF point)

@@ -1,9 +1,8 @@
 #include "drawing_pad_strip.h"
 
-#include "finder/character_index.h"
-#include "finder/cursive_glyph.h"
-#include "finder/finder_data.h"
+#include "hands/cursive_glyph.h"
 #include "hands/hands.h"
+#include "index/character_index.h"
 
 #include <QHelpEvent>
 #include <QMouseEvent>
@@ -37,7 +36,8 @@ QFont pixelFont(const QFont &base, int size, const QStringList &families = {})
 
 } // namespace
 
-DrawingPadStrip::DrawingPadStrip(QWidget *parent) : QWidget(parent)
+DrawingPadStrip::DrawingPadStrip(const CharacterIndex &index, QWidget *parent)
+    : QWidget(parent), m_index(index)
 {
     setObjectName(QStringLiteral("DrawingPadStrip"));
     setMouseTracking(true);
@@ -53,12 +53,11 @@ void DrawingPadStrip::setEntries(const QList<int> &entries)
 {
     m_entries = entries.mid(0, Capacity);
     m_cells.clear();
-    const CharacterIndex *index = finderIndex();
     const QString hand = chartHandKey();
     for (int entry : std::as_const(m_entries)) {
         Cell cell;
-        if (index && entry >= 0 && entry < index->size()) {
-            const CharacterEntry &e = index->at(entry);
+        if (entry >= 0 && entry < m_index.size()) {
+            const CharacterEntry &e = m_index.at(entry);
             cell.character = e.character;
             cell.reading = e.readings.value(0);
             const QString drawn = handDrawnForm(hand, e.character);

@@ -1,0 +1,314 @@
+#include "chart_page.h"
+
+#include "app/application.h"
+#include "charts/chart_catalogue.h"
+#include "core/app_error.h"
+#include "finder/enlarged_view.h"
+#include "finder/find_box.h"
+#include "finder/pair_frame.h"
+#include "finder/pair_tooltip.h"
+#include "hands/hands.h"
+#include "index/character_data.h"
+#include "index/character_index.h"
+#include "pad/drawing_pad.h"
+#include "recognizer/recognizer.h"
+#include "ui/sheet_dialog.h"
+#include "viewer/chart_view.h"
+#include "viewer/chart_widget.h"
+#include "viewer/letter_list.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QContextMenuEvent>
+#include <QHelpEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QSignalBlocker>
+#include <QToolTip>
+
+ChartPage::ChartPage(const Controls &controls, const CharacterData &characters, WeightsSource weights,
+                     QObject *parent)
+    : QObject(parent), m_controls(controls), m_characters(characters), m_weights(std::move(weights)),
+      m_noIndex(std::make_unique<CharacterIndex>()), m_chartSet(defaultChartSet()),
+      m_viewport(controls.view->viewport())
+{
+    setObjectName(QStringLiteral("ChartPage"));
+    QWidget *window = m_controls.window;
+    connect(m_controls.letters, &LetterList::rowChosen, this, &ChartPage::showChosenLetter);
+    createChartSetMenu();
+
+    m_findBox = new FindBox(m_controls.view, m_characters);
+    m_frame = new PairFrame(m_controls.image->parentWidget());
+    m_findAction = new QAction(tr("查找汉字…"), window);
+    m_findAction->setObjectName(QStringLiteral("FinderAction"));
+    m_findAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
+    m_findAction->setShortcutContext(Qt::WindowShortcut);
+    window->addAction(m_findAction);
+    connect(m_findAction, &QAction::triggered, this, &ChartPage::openFinder);
+    connect(m_findBox, &FindBox::chosen, this, &ChartPage::take);
+    connect(m_findBox, &FindBox::drawRequested, this, &ChartPage::openDrawingPad);
+
+    m_padAction = new QAction(tr("手写识别…"), window);
+    m_padAction->setObjectName(QStringLiteral("DrawingPadAction"));
+    m_padAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_D));
+    m_padAction->setShortcutContext(Qt::WindowShortcut);
+    window->addAction(m_padAction);
+    connect(m_padAction, &QAction::triggered, this, &ChartPage::openDrawingPad);
+
+    m_controls.view->setToolTip(tr("按 Ctrl+F 按汉字或拼音查找；双击一个字可放大查看"));
+    m_viewport->installEventFilter(this);
+    m_controls.image->installEventFilter(this);
+}
+
+ChartPage::~ChartPage() = default;
+
+const CharacterIndex &ChartPage::index() const
+{
+    const CharacterIndex *loaded = m_characters.index();
+    return loaded ? *loaded : *m_noIndex;
+}
+
+const CharacterIndex *ChartPage::shownIndex() const
+{
+    return m_characters.index(m_chartSet);
+}
+
+void ChartPage::showChart(int chart)
+{
+    // Decoding completes before the widget lets go of the chart it shows, so a failure leaves it intact.
+    m_controls.image->setImage(loadChart(m_chartSet, chart));
+    m_shownChart = chart;
+    m_frame->hide(); // it framed a pair of the chart before
+    emit chartShown(chart);
+}
+
+void ChartPage::showChosenLetter(int row)
+{
+    runHandler([this, row] {
+        if (row >= 0)
+            showChart(row + 1);
+    });
+}
+
+void ChartPage::selectLetter(int chart)
+{
+    LetterList *list = m_controls.letters;
+    const int row = chart - 1;
+    if (row < 0 || row >= list->count())
+        return;
+    if (list->currentRow() != row || !list->currentItem() || !list->currentItem()->isSelected())
+        list->setCurrentRow(row); // the list reports the choice, which shows the chart
+    list->scrollToItem(list->item(row));
+}
+
+void ChartPage::createChartSetMenu()
+{
+    m_chartSetMenu = new QMenu(tr("草书字体"), m_controls.window);
+    m_chartSetMenu->setObjectName(QStringLiteral("ChartSetMenu"));
+    m_chartSetActions = new QActionGroup(this);
+    m_chartSetActions->setExclusive(true);
+    for (const QString &set : chartSets()) {
+        QAction *action = m_chartSetMenu->addAction(handName(set));
+        action->setObjectName(QStringLiteral("ChartSet-%1").arg(set));
+        action->setData(set);
+        action->setCheckable(true);
+        action->setShortcutContext(Qt::WindowShortcut);
+        m_chartSetActions->addAction(action);
+        // Added to the window as well, so that the shortcut works without the menu open.
+        m_controls.window->addAction(action);
+        connect(action, &QAction::triggered, this, [this, set] { showChartSet(set); });
+    }
+    showChartSetState();
+}
+
+void ChartPage::showChartSet(const QString &set)
+{
+    runHandler([this, &set] { switchChartSet(set); });
+    // A failed switch leaves the old set checked, however the entry was triggered.
+    showChartSetState();
+}
+
+void ChartPage::switchChartSet(const QString &set)
+{
+    if (set == m_chartSet || !chartSets().contains(set))
+        return;
+    if (m_shownChart > 0) {
+        // Sets share sizes and cells, so the same place on the chart shows the same pairs.
+        QScrollBar *vertical = m_controls.view->verticalScrollBar();
+        QScrollBar *horizontal = m_controls.view->horizontalScrollBar();
+        const QPoint offset(horizontal->value(), vertical->value());
+        m_controls.image->setImage(loadChart(set, m_shownChart));
+        horizontal->setValue(offset.x());
+        vertical->setValue(offset.y());
+    }
+    m_chartSet = set;
+    m_frame->hide(); // the boxes differ from set to set
+    showChartSetState();
+    if (m_enlarged)
+        m_enlarged->setChartSet(set);
+    emit pageWanted();
+    emit chartSetShown(set);
+}
+
+void ChartPage::showChartSetState()
+{
+    m_controls.caption->setText(tr("草书：%1").arg(handName(m_chartSet)));
+    // Ctrl+H always leads to the next set, so it sits on that set's entry and the menu shows where it goes.
+    const QStringList sets = chartSets();
+    const QString next = sets.value((sets.indexOf(m_chartSet) + 1) % sets.size());
+    const QList<QAction *> actions = m_chartSetActions->actions();
+    for (QAction *action : actions) {
+        const QString set = action->data().toString();
+        action->setChecked(set == m_chartSet);
+        action->setShortcut(set == next && next != m_chartSet ? QKeySequence(Qt::CTRL | Qt::Key_H)
+                                                              : QKeySequence());
+    }
+}
+
+bool ChartPage::reveal(int entry)
+{
+    const CharacterIndex &charted = index();
+    if (entry < 0 || entry >= charted.size())
+        return false;
+    const int chart = charted.at(entry).chart;
+    emit pageWanted();
+    if (m_shownChart != chart)
+        runHandler([this, chart] { showChart(chart); });
+    if (m_shownChart != chart)
+        return false;
+    {
+        // The letter follows the chart on screen; the chart is shown already.
+        const QSignalBlocker quiet(m_controls.letters);
+        m_controls.letters->setCurrentRow(chart - 1);
+    }
+    m_controls.letters->scrollToItem(m_controls.letters->item(chart - 1));
+    // Every set numbers the same characters alike and puts them on the same charts, but the cursive boxes
+    // are the set's own. Without its index the letter shows and nothing is framed.
+    const CharacterIndex *shown = shownIndex();
+    if (!shown)
+        return true;
+
+    const QRect pair = shown->at(entry).pair().translated(m_controls.image->pos());
+    ChartView *view = m_controls.view;
+    view->verticalScrollBar()->setValue(pair.center().y() - view->viewport()->height() / 2);
+    view->horizontalScrollBar()->setValue(pair.center().x() - view->viewport()->width() / 2);
+    m_frame->flash(pair);
+    return true;
+}
+
+void ChartPage::take(int entry, bool enlargeIt)
+{
+    if (reveal(entry) && enlargeIt)
+        enlarge(entry);
+}
+
+EnlargedView *ChartPage::enlarge(int entry)
+{
+    if (!m_enlarged) {
+        m_enlarged = new EnlargedView(m_characters, m_controls.window);
+        connect(m_enlarged, &EnlargedView::sheetsRequested, this,
+                [this](int shown) { openSheets(m_enlarged, shown, 0); });
+    }
+    m_enlarged->setChartSet(m_chartSet);
+    m_enlarged->showEntry(entry);
+    m_enlarged->show();
+    m_enlarged->raise();
+    m_enlarged->activateWindow();
+    return m_enlarged;
+}
+
+void ChartPage::openFinder()
+{
+    emit pageWanted();
+    // Both sit in the same corner.
+    if (m_pad && m_pad->isVisible())
+        m_pad->dismiss();
+    m_findBox->open();
+}
+
+void ChartPage::openDrawingPad()
+{
+    emit pageWanted();
+    if (!m_pad) {
+        // Read now and not at start, so that the program carries the weights untouched until they are needed.
+        QString problem;
+        try {
+            m_recognizer = std::make_unique<Recognizer>(m_weights());
+        } catch (const AppError &error) {
+            problem = error.message();
+        }
+        m_pad = new DrawingPad(m_controls.view, index(), m_recognizer.get(), problem);
+        connect(m_pad, &DrawingPad::chosen, this, &ChartPage::take);
+    }
+    if (m_findBox->isVisible())
+        m_findBox->dismiss();
+    m_pad->open();
+}
+
+void ChartPage::openSheets(QWidget *over, int entry, int chart)
+{
+    openSheetDialog(over, index(), entry, chart);
+}
+
+int ChartPage::entryAtGlobal(const QPoint &globalPos) const
+{
+    const CharacterIndex *shown = shownIndex();
+    if (!shown)
+        return -1;
+    return shown->entryAt(m_shownChart, m_controls.image->mapFromGlobal(globalPos));
+}
+
+void ChartPage::showContextMenu(const QPoint &globalPos)
+{
+    auto *menu = new QMenu(m_controls.view);
+    menu->setObjectName(QStringLiteral("FinderChartMenu"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    const int entry = entryAtGlobal(globalPos);
+    if (entry >= 0) {
+        const QString character = shownIndex()->at(entry).character;
+        QAction *enlargeIt = menu->addAction(tr("放大查看“%1”").arg(character));
+        connect(enlargeIt, &QAction::triggered, this, [this, entry] { enlarge(entry); });
+    }
+    QAction *sheets = menu->addAction(tr("打印练习纸…"));
+    sheets->setObjectName(QStringLiteral("FinderSheetsAction"));
+    connect(sheets, &QAction::triggered, this,
+            [this, entry] { openSheets(m_controls.window, entry, m_shownChart); });
+    menu->addAction(m_findAction);
+    menu->addAction(m_padAction);
+    menu->addSeparator();
+    menu->addMenu(m_chartSetMenu);
+    menu->popup(globalPos);
+}
+
+bool ChartPage::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_controls.image && event->type() == QEvent::MouseButtonDblClick) {
+        // Only looks: the chart and its offset stay as they are.
+        const auto *mouse = static_cast<QMouseEvent *>(event);
+        if (mouse->button() == Qt::LeftButton) {
+            const int entry = entryAtGlobal(mouse->globalPosition().toPoint());
+            if (entry >= 0)
+                enlarge(entry);
+        }
+        return true;
+    }
+    // Over a pair the tip names the character; elsewhere the view's own hint shows as before.
+    if (watched == m_controls.image && event->type() == QEvent::ToolTip) {
+        const auto *help = static_cast<QHelpEvent *>(event);
+        const int entry = entryAtGlobal(help->globalPos());
+        if (entry < 0)
+            return false;
+        const CharacterEntry &e = shownIndex()->at(entry);
+        QToolTip::showText(help->globalPos(), pairToolTip(e, m_chartSet), m_controls.image, e.pair());
+        return true;
+    }
+    // Compared with the pointer kept at the start: while the window is destroyed the viewport still sends
+    // events here after the view has stopped being a scroll area.
+    if (watched == m_viewport && event->type() == QEvent::ContextMenu) {
+        showContextMenu(static_cast<QContextMenuEvent *>(event)->globalPos());
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
+}

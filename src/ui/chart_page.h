@@ -1,0 +1,120 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class CharacterData;
+class CharacterIndex;
+class ChartView;
+class ChartWidget;
+class DrawingPad;
+class EnlargedView;
+class FindBox;
+class LetterList;
+class PairFrame;
+class QAction;
+class QActionGroup;
+class QLabel;
+class QMenu;
+class QPoint;
+class Recognizer;
+
+// The chart page's logic and the one place its parts meet. The letter list names a chart, the page
+// decodes it from the chart set on screen into the chart widget and announces it; the find box, the
+// drawing pad, the enlarged view and the practice sheets work on that chart and are wired here with
+// typed pointers and signals, none of them knowing another.
+class ChartPage : public QObject {
+    Q_OBJECT
+public:
+    // The window's controls the page works with; all of them outlive it.
+    struct Controls {
+        QWidget *window = nullptr; // shortcuts and dialogs belong to it
+        ChartView *view = nullptr;
+        ChartWidget *image = nullptr;
+        LetterList *letters = nullptr;
+        QLabel *caption = nullptr; // names the hand the charts are drawn in
+    };
+    // Where the recognizer's weights come from; read when the drawing pad first opens.
+    using WeightsSource = std::function<QByteArray()>;
+
+    // The data must outlive the page.
+    ChartPage(const Controls &controls, const CharacterData &characters, WeightsSource weights,
+              QObject *parent = nullptr);
+    ~ChartPage() override;
+
+    // The chart on screen, 1 to 22, or 0 before the first has been shown.
+    int shownChart() const { return m_shownChart; }
+    // The key of the chart set on screen (charts/chart_catalogue.h).
+    QString shownChartSet() const { return m_chartSet; }
+
+    // Shows the chart and selects its letter in the list. Nothing is loaded again when it is on screen.
+    // Failing to load it throws AppError and leaves the chart on screen as it was.
+    void showChart(int chart);
+    // Selects the chart's letter in the list, which shows the chart as a click on it would.
+    void selectLetter(int chart);
+
+    // Shows the entry's chart, scrolls its pair to the middle of the view and frames it. Returns false
+    // when its chart could not be shown (the error box says why).
+    bool reveal(int entry);
+    EnlargedView *enlarge(int entry);
+    void openFinder();
+    void openDrawingPad();
+
+    QAction *findAction() const { return m_findAction; }
+    QAction *drawingPadAction() const { return m_padAction; }
+    QMenu *chartSetMenu() const { return m_chartSetMenu; }
+
+signals:
+    // A chart was decoded and handed to the chart widget; not emitted when loading failed.
+    void chartShown(int chart);
+    // The chart on screen (the same chart as before) is now drawn from this set; not emitted when
+    // loading failed.
+    void chartSetShown(const QString &set);
+    // The user asked for something this page shows: the window should bring it on screen.
+    void pageWanted();
+
+public slots:
+    // Shows the chart on screen from another set, keeping letter and offset. A set that cannot be loaded
+    // leaves chart and set as they were and says why in the error box.
+    void showChartSet(const QString &set);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void showChosenLetter(int row);
+    void switchChartSet(const QString &set);
+    void createChartSetMenu();
+    // The caption and the menu's checks and shortcut, after the set on screen.
+    void showChartSetState();
+    void showContextMenu(const QPoint &globalPos);
+    void openSheets(QWidget *over, int entry, int chart);
+    void take(int entry, bool enlargeIt);
+    int entryAtGlobal(const QPoint &globalPos) const;
+    // The default set's index, empty when the program carries none.
+    const CharacterIndex &index() const;
+    // The index of the set on screen; null when the program carries none for it.
+    const CharacterIndex *shownIndex() const;
+
+    Controls m_controls;
+    const CharacterData &m_characters;
+    WeightsSource m_weights;
+    std::unique_ptr<CharacterIndex> m_noIndex;
+    std::unique_ptr<Recognizer> m_recognizer;
+    int m_shownChart = 0;
+    QString m_chartSet;
+    QMenu *m_chartSetMenu = nullptr;
+    QActionGroup *m_chartSetActions = nullptr;
+    QAction *m_findAction = nullptr;
+    QAction *m_padAction = nullptr;
+    QWidget *m_viewport = nullptr;
+    FindBox *m_findBox = nullptr;
+    PairFrame *m_frame = nullptr;
+    DrawingPad *m_pad = nullptr;
+    QPointer<EnlargedView> m_enlarged;
+};
