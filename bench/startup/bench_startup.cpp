@@ -69,7 +69,7 @@ void startup(benchmark::State &state)
     state.counters["reference_MiB"] = median(refMib);
     state.counters["memory_ratio"] = median(mib) / median(refMib);
 }
-BENCHMARK(startup)->UseManualTime()->Iterations(15)->Unit(benchmark::kMillisecond);
+BENCHMARK(startup)->UseManualTime()->Iterations(31)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -1,6 +1,7 @@
 #include "application.h"
 
 #include "core/app_error.h"
+#include "png/embedded_png.h"
 
 #include <QMessageBox>
 
@@ -39,8 +40,11 @@ bool Application::notify(QObject *receiver, QEvent *event)
 QIcon applicationIcon()
 {
     QIcon icon;
-    for (const int size : {128, 64, 48, 32, 16})
-        icon.addFile(QStringLiteral(":/images/icon/quillory_%1.png").arg(size), QSize(size, size));
+    for (const int size : {128, 64, 48, 32, 16}) {
+        const QImage image = embeddedPng(QStringLiteral(":/images/icon/quillory_%1.png").arg(size));
+        if (!image.isNull())
+            icon.addPixmap(QPixmap::fromImage(image));
+    }
     return icon;
 }
 

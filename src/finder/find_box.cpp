@@ -75,12 +75,7 @@ FindBox::FindBox(QAbstractScrollArea *chartView, const CharacterData &characters
     pen->setAutoRaise(true);
     pen->setFocusPolicy(Qt::NoFocus);
 
-    auto *close = new QToolButton(this);
-    close->setObjectName(QStringLiteral("FinderClose"));
-    close->setText(QStringLiteral("×"));
-    close->setToolTip(tr("关闭 (Esc)"));
-    close->setAutoRaise(true);
-    close->setFocusPolicy(Qt::NoFocus);
+    QToolButton *close = closeButton(QStringLiteral("FinderClose"));
 
     m_note->setObjectName(QStringLiteral("FinderNote"));
     m_note->setWordWrap(true);
@@ -109,7 +104,6 @@ FindBox::FindBox(QAbstractScrollArea *chartView, const CharacterData &characters
     layout->addWidget(m_matches);
 
     connect(m_edit, &QLineEdit::textChanged, this, &FindBox::refresh);
-    connect(close, &QToolButton::clicked, this, &FindBox::dismiss);
     connect(pen, &QToolButton::clicked, this, &FindBox::drawRequested);
     connect(m_matches, &QListWidget::itemClicked, this, &FindBox::onClicked);
 }

@@ -77,12 +77,7 @@ DrawingPad::DrawingPad(QAbstractScrollArea *chartView, const CharacterIndex &ind
 
     auto *title = new QLabel(tr("手写识别"), this);
     title->setObjectName(QStringLiteral("DrawingPadTitle"));
-    auto *close = new QToolButton(this);
-    close->setObjectName(QStringLiteral("DrawingPadClose"));
-    close->setText(QStringLiteral("×"));
-    close->setToolTip(tr("关闭 (Esc)"));
-    close->setAutoRaise(true);
-    close->setFocusPolicy(Qt::NoFocus);
+    QToolButton *close = closeButton(QStringLiteral("DrawingPadClose"));
 
     QPushButton *undo = padButton(tr("撤销"), tr("撤销上一笔 (Ctrl+Z)"), "DrawingPadUndo", this);
     QPushButton *clear = padButton(tr("清除"), tr("清除整个字"), "DrawingPadClear", this);
@@ -121,7 +116,6 @@ DrawingPad::DrawingPad(QAbstractScrollArea *chartView, const CharacterIndex &ind
 
     connect(m_canvas, &DrawingPadCanvas::drawingChanged, this, &DrawingPad::recognize);
     connect(m_strip, &DrawingPadStrip::chosen, this, &DrawingPad::takeEntry);
-    connect(close, &QToolButton::clicked, this, &DrawingPad::dismiss);
     connect(undo, &QPushButton::clicked, this, &DrawingPad::undo);
     connect(clear, &QPushButton::clicked, this, &DrawingPad::clear);
     connect(paste, &QPushButton::clicked, this, &DrawingPad::paste);

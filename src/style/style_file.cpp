@@ -1,15 +1,26 @@
 #include "style_file.h"
 
 #include <QHash>
-#include <QRegularExpression>
 #include <QStringDecoder>
 #include <QStringList>
 
+#include <algorithm>
 #include <array>
 #include <utility>
 #include <zlib.h>
 
 namespace {
+
+// The style file's names and colours are ASCII; QChar::isLetter would take any script's letters.
+bool isAsciiLetter(QChar c)
+{
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+}
+
+bool isAsciiAlnum(QChar c)
+{
+    return isAsciiLetter(c) || (c >= u'0' && c <= u'9');
+}
 
 // A style is a few kilobytes; anything far larger is not a style file.
 constexpr qsizetype MaxTextSize = 1 << 20;
@@ -128,8 +139,11 @@ const QHash<QString, int StyleLook::*> &lookMetrics()
 std::optional<QColor> parseColour(const QString &text)
 {
     // Only #rrggbb and #aarrggbb: names and other notations would make the palette hard to review.
-    static const QRegularExpression hex(QStringLiteral("^#([0-9a-fA-F]{6}|[0-9a-fA-F]{8})$"));
-    if (!hex.match(text).hasMatch())
+    const auto isHexDigit = [](QChar c) {
+        return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+    };
+    if ((text.size() != 7 && text.size() != 9) || !text.startsWith(u'#') ||
+        !std::all_of(text.cbegin() + 1, text.cend(), isHexDigit))
         return std::nullopt;
     return QColor::fromString(text);
 }
@@ -220,16 +234,22 @@ bool buildLook(const QList<Entry> &entries, StyleLook *look, QString *error)
 
 bool resolveSheet(const QString &sheet, const StyleLook &look, QString *out, QString *error)
 {
-    static const QRegularExpression reference(QStringLiteral("@([A-Za-z][A-Za-z0-9]*)"));
+    // A reference is @ and a name: a letter, then letters and digits.
     qsizetype last = 0;
-    for (const QRegularExpressionMatch &match : reference.globalMatch(sheet)) {
-        const auto member = lookColours().constFind(match.captured(1));
+    for (qsizetype at = sheet.indexOf(u'@'); at >= 0; at = sheet.indexOf(u'@', at + 1)) {
+        qsizetype end = at + 1;
+        if (end >= sheet.size() || !isAsciiLetter(sheet.at(end)))
+            continue;
+        while (end < sheet.size() && isAsciiAlnum(sheet.at(end)))
+            ++end;
+        const QString name = sheet.mid(at + 1, end - at - 1);
+        const auto member = lookColours().constFind(name);
         if (member == lookColours().cend())
-            return fail(error,
-                        QStringLiteral("style sheet names unknown colour '@%1'").arg(match.captured(1)));
-        out->append(QStringView(sheet).mid(last, match.capturedStart() - last));
+            return fail(error, QStringLiteral("style sheet names unknown colour '@%1'").arg(name));
+        out->append(QStringView(sheet).mid(last, at - last));
         out->append(colourText(look.*(*member)));
-        last = match.capturedEnd();
+        last = end;
+        at = end - 1;
     }
     out->append(QStringView(sheet).mid(last));
     return true;

@@ -1,7 +1,7 @@
 #include "about_line.h"
 
 #include <QFontMetrics>
-#include <QRegularExpression>
+#include <QStringList>
 
 #include <algorithm>
 
@@ -23,10 +23,11 @@ QString breakAtWidestGaps(const QString &text, const QFontMetrics &metrics, int 
     if (fitsOnOneLine(text, metrics, width))
         return text;
 
-    static const QRegularExpression spaces(QStringLiteral(" +"));
     qsizetype widest = 0;
-    for (const QRegularExpressionMatch &run : spaces.globalMatch(text))
-        widest = std::max(widest, run.capturedLength());
+    for (qsizetype i = 0, run = 0; i < text.size(); ++i) {
+        run = text.at(i) == u' ' ? run + 1 : 0;
+        widest = std::max(widest, run);
+    }
     if (widest == 0)
         return text;
 

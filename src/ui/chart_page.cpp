@@ -28,6 +28,19 @@
 #include <QSignalBlocker>
 #include <QToolTip>
 
+namespace {
+// An action whose shortcut works anywhere in the window, also offered in the chart's menu.
+QAction *windowAction(QWidget *window, const QString &text, const QString &name, QKeyCombination key)
+{
+    auto *action = new QAction(text, window);
+    action->setObjectName(name);
+    action->setShortcut(QKeySequence(key));
+    action->setShortcutContext(Qt::WindowShortcut);
+    window->addAction(action);
+    return action;
+}
+} // namespace
+
 ChartPage::ChartPage(const Controls &controls, const CharacterData &characters, WeightsSource weights,
                      QObject *parent)
     : QObject(parent), m_controls(controls), m_characters(characters), m_weights(std::move(weights)),
@@ -41,20 +54,14 @@ ChartPage::ChartPage(const Controls &controls, const CharacterData &characters, 
 
     m_findBox = new FindBox(m_controls.view, m_characters);
     m_frame = new PairFrame(m_controls.image->parentWidget());
-    m_findAction = new QAction(tr("查找汉字…"), window);
-    m_findAction->setObjectName(QStringLiteral("FinderAction"));
-    m_findAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
-    m_findAction->setShortcutContext(Qt::WindowShortcut);
-    window->addAction(m_findAction);
+    m_findAction =
+        windowAction(window, tr("查找汉字…"), QStringLiteral("FinderAction"), Qt::CTRL | Qt::Key_F);
     connect(m_findAction, &QAction::triggered, this, &ChartPage::openFinder);
     connect(m_findBox, &FindBox::chosen, this, &ChartPage::take);
     connect(m_findBox, &FindBox::drawRequested, this, &ChartPage::openDrawingPad);
 
-    m_padAction = new QAction(tr("手写识别…"), window);
-    m_padAction->setObjectName(QStringLiteral("DrawingPadAction"));
-    m_padAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_D));
-    m_padAction->setShortcutContext(Qt::WindowShortcut);
-    window->addAction(m_padAction);
+    m_padAction =
+        windowAction(window, tr("手写识别…"), QStringLiteral("DrawingPadAction"), Qt::CTRL | Qt::Key_D);
     connect(m_padAction, &QAction::triggered, this, &ChartPage::openDrawingPad);
 
     m_controls.view->setToolTip(tr("按 Ctrl+F 按汉字或拼音查找；双击一个字可放大查看"));
@@ -294,7 +301,7 @@ bool ChartPage::eventFilter(QObject *watched, QEvent *event)
         }
         return true;
     }
-    // Over a pair the tip names the character; elsewhere the view's own hint shows as before.
+    // Over a pair the tip names the character; elsewhere the view's own hint shows.
     if (watched == m_controls.image && event->type() == QEvent::ToolTip) {
         const auto *help = static_cast<QHelpEvent *>(event);
         const int entry = entryAtGlobal(help->globalPos());

@@ -5,6 +5,7 @@
 #include "index/character_data.h"
 #include "links/url_opener.h"
 #include "links/web_links.h"
+#include "png/embedded_png.h"
 #include "recognizer/recognizer.h"
 #include "style/style_registry.h"
 #include "ui/about_line.h"
@@ -50,6 +51,7 @@ MainWindow::MainWindow(std::unique_ptr<CharacterData> owned, const CharacterData
     ui->handicraftsLink->adjustSize();
     ui->onlineEditionLink->adjustSize();
     ui->chartView->setBackgroundRole(QPalette::Light);
+    ui->bannerImage->setPixmap(QPixmap::fromImage(embeddedPng(QStringLiteral(":/images/banner.png"))));
 
     // The About line keeps its width and grows downward when the host name makes it wrap, breaking only
     // between its parts, never inside the motto.
@@ -73,6 +75,7 @@ MainWindow::MainWindow(std::unique_ptr<CharacterData> owned, const CharacterData
                                 &Recognizer::embeddedWeights, this);
     connect(m_chartPage, &ChartPage::pageWanted, this,
             [this] { ui->pages->setCurrentWidget(ui->chartsTab); });
+    connect(ui->pages, &QTabWidget::currentChanged, this, &MainWindow::fillEssayWhenShown);
 
     placeOnDesktop();
     ui->quitButton->setFocus();
@@ -84,10 +87,23 @@ MainWindow::~MainWindow() = default;
 void MainWindow::applyFonts()
 {
     setFont(pixelFont(QStringLiteral("宋体"), 13));
-    ui->essayText->setFont(pixelFont(QStringLiteral("宋体"), 14));
     ui->letterList->setFont(pixelFont(QStringLiteral("Tahoma"), 19));
     // The status bar keeps the system's own font, whatever the window uses.
     ui->statusBar->setFont(QApplication::font(ui->statusBar));
+}
+
+void MainWindow::fillEssayWhenShown()
+{
+    // Laying the essay out loads its face and measures every glyph in it, more work than the rest of the
+    // start-up: it waits for its page. The definition keeps the text on the box; once the page has been
+    // shown, the box holds it (and the user's edits).
+    QPlainTextEdit *essay = ui->essayText;
+    const QVariant text = essay->property("essay");
+    if (ui->pages->currentWidget() != ui->essayTab || !text.isValid())
+        return;
+    essay->setFont(pixelFont(QStringLiteral("宋体"), 14));
+    essay->setPlainText(text.toString());
+    essay->setProperty("essay", QVariant());
 }
 
 void MainWindow::placeOnDesktop()

@@ -20,7 +20,7 @@
 //   chartHandCaption    names the hand the charts on screen are drawn in
 //   ChartSetMenu        草书字体: one checkable entry per chart set, in the chart's context menu; Ctrl+H
 //                       sits on the next set's entry            -> ChartPage::showChartSet()
-//   essayText           the essay (read-only)
+//   essayText           the essay, put in when its page is first shown
 //   aboutLine           the About line with the site's host
 //   quitButton          退出, closes the window                 -> quit()
 //   updateButton        软件更新                                -> openUpdatePage()
@@ -65,6 +65,7 @@ private:
     void applyFonts();
     void placeOnDesktop();
     void installWheelForwarding();
+    void fillEssayWhenShown();
 
     std::unique_ptr<Ui::MainWindow> ui;
     std::unique_ptr<CharacterData> m_ownCharacters;

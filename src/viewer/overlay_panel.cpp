@@ -3,6 +3,7 @@
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QEvent>
+#include <QToolButton>
 
 namespace {
 constexpr int Margin = 8;
@@ -56,6 +57,18 @@ void OverlayPanel::moveToCorner(int height)
 QRect OverlayPanel::room() const
 {
     return m_view->viewport()->geometry();
+}
+
+QToolButton *OverlayPanel::closeButton(const QString &objectName)
+{
+    auto *close = new QToolButton(this);
+    close->setObjectName(objectName);
+    close->setText(QStringLiteral("×"));
+    close->setToolTip(tr("关闭 (Esc)"));
+    close->setAutoRaise(true);
+    close->setFocusPolicy(Qt::NoFocus);
+    connect(close, &QToolButton::clicked, this, &OverlayPanel::dismiss);
+    return close;
 }
 
 bool OverlayPanel::eventFilter(QObject *watched, QEvent *event)

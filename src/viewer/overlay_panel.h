@@ -4,6 +4,7 @@
 #include <QPointer>
 
 class QAbstractScrollArea;
+class QToolButton;
 
 // A panel floating over the top right of the chart view, where the charts have the least ink: the find
 // box and the drawing pad. Opened, it takes the focus; dismissed, it gives the focus back to where it was
@@ -29,6 +30,8 @@ protected:
     void moveToCorner(int height = -1);
     // The visible chart, in the coordinates of the view the panel floats over.
     QRect room() const;
+    // A small × in the panel's corner that dismisses it, out of the tab order like the rest.
+    QToolButton *closeButton(const QString &objectName);
 
     bool eventFilter(QObject *watched, QEvent *event) override;
 

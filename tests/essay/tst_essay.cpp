@@ -62,7 +62,7 @@ bool isLatinLetter(QChar c)
 
 void TestEssay::initTestCase()
 {
-    // The essay lives in the window definition, as the initial text of essayText.
+    // The essay lives in the window definition, kept on essayText until its page is first shown.
     QFile file(QStringLiteral(QUILLORY_SOURCE_DIR "/src/ui/main_window.ui"));
     QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(file.errorString()));
     QXmlStreamReader xml(&file);
@@ -74,13 +74,13 @@ void TestEssay::initTestCase()
         if (xml.name() == u"widget")
             inMemo = xml.attributes().value(QLatin1StringView("name")) == u"essayText";
         else if (inMemo && xml.name() == u"property" &&
-                 xml.attributes().value(QLatin1StringView("name")) == u"plainText") {
+                 xml.attributes().value(QLatin1StringView("name")) == u"essay") {
             xml.readNextStartElement();
             m_text = xml.readElementText();
             found = true;
         }
     }
-    QVERIFY2(found, "essayText has no plainText in the window definition");
+    QVERIFY2(found, "essayText has no essay in the window definition");
     QVERIFY2(!m_text.contains(u'\r'), "line breaks must be LF only");
     QVERIFY2(!m_text.contains(u'\t'), "tabs do not belong in the essay");
 

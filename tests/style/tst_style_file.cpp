@@ -161,12 +161,15 @@ void TestStyleFile::sheetIsKeptVerbatimWithColoursFilledIn()
 {
     const QString sheet = u"# not a comment here\n"
                           "#View, QLabel#Title { background: @panel; color: @accentText; }\n"
-                          "QToolTip { border: 1px solid @accent; } [looks] = 1\n"_qs;
+                          "QToolTip { border: 1px solid @accent; } [looks] = 1\n"
+                          "QLabel { image: url(a@2x.png); } @@panel@accent @"_qs;
     const auto style = parseStyleText(compose(u"X"_qs, paletteLines(), lookLines(), sheet));
     QVERIFY(style);
+    // Only @ followed by a letter names a colour; the name ends where letters and digits do.
     QCOMPARE(style->styleSheet, u"# not a comment here\n"
                                 "#View, QLabel#Title { background: #121314; color: #ffffff; }\n"
-                                "QToolTip { border: 1px solid #aa0022; } [looks] = 1\n"_qs);
+                                "QToolTip { border: 1px solid #aa0022; } [looks] = 1\n"
+                                "QLabel { image: url(a@2x.png); } @#121314#aa0022 @"_qs);
 }
 
 void TestStyleFile::acceptsWindowsLineEnds()

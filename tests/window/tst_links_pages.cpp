@@ -141,6 +141,7 @@ void TestLinksPages::essayBox()
 
     // A new window (as after a restart) has the essay as shipped.
     MainWindow fresh;
+    fresh.findChild<QTabWidget *>(QStringLiteral("pages"))->setCurrentIndex(1);
     QCOMPARE(fresh.findChild<QPlainTextEdit *>(QStringLiteral("essayText"))->toPlainText(), shipped);
 }
 
