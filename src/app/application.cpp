@@ -22,6 +22,8 @@ void Application::showError(const QString &message)
         return;
     }
     QMessageBox box(QMessageBox::Critical, m_title, text, QMessageBox::Ok, activeWindow());
+    // An address or a file name in the message can be copied from it.
+    box.setTextInteractionFlags(Qt::TextSelectableByMouse);
     box.exec();
 }
 
@@ -50,7 +52,9 @@ QIcon applicationIcon()
 
 QString errorBoxText(const QString &message)
 {
-    if (!message.isEmpty() && message.back().unicode() > u'.')
+    // A Chinese sentence end is an end as well: a Latin stop after it would be a second one.
+    static const QString chineseEnds = QStringLiteral("。！？");
+    if (!message.isEmpty() && message.back().unicode() > u'.' && !chineseEnds.contains(message.back()))
         return message + u'.';
     return message;
 }

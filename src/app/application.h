@@ -37,7 +37,7 @@ private:
 QIcon applicationIcon();
 
 // Message text as the error box shows it: a full stop is added after a letter, digit or any other
-// character whose code lies above that of ".".
+// character whose code lies above that of ".", but for a Chinese sentence end (。！？).
 QString errorBoxText(const QString &message);
 
 // Runs an event handler's body; an exception it throws goes to the default error handler and the

@@ -5,10 +5,9 @@
 
 namespace {
 
-void openInDesktopBrowser(const QString &address)
+bool openInDesktopBrowser(const QString &address)
 {
-    // Whether a browser came up is the desktop's business, not the program's.
-    QDesktopServices::openUrl(QUrl(address, QUrl::TolerantMode));
+    return QDesktopServices::openUrl(QUrl(address, QUrl::TolerantMode));
 }
 
 UrlOpener &currentOpener()
@@ -19,9 +18,9 @@ UrlOpener &currentOpener()
 
 } // namespace
 
-void openUrl(const QString &address)
+bool openUrl(const QString &address)
 {
-    currentOpener()(address);
+    return currentOpener()(address);
 }
 
 void setUrlOpener(UrlOpener opener)

@@ -6,8 +6,10 @@
 #include "recognizer/recognizer.h"
 
 #include <QBoxLayout>
+#include <QBuffer>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QImageReader>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMimeData>
@@ -41,6 +43,30 @@ bool isPadKey(const QKeyEvent *key)
     }
 }
 
+// Pictures are read at no more than this side: their ink is made at 1024 pixels at the most.
+constexpr int ReadSide = 2048;
+// A picture larger than this that can only be read whole is refused rather than read into a few hundred
+// megabytes (and past Qt's own limit, which would make it no picture at all).
+constexpr qint64 MostPixels = qint64(40) << 20;
+
+// The picture scaled down to ReadSide where it is larger; null when it cannot be read, with tooLarge set
+// when that is because of its size.
+QImage readPicture(QImageReader &reader, QString *tooLarge)
+{
+    const QSize size = reader.size();
+    if (size.isValid() && std::max(size.width(), size.height()) > ReadSide) {
+        // JPEG decodes straight at a fraction of its size; the other formats are read whole, then scaled.
+        if (reader.format() != "jpeg" && qint64(size.width()) * size.height() > MostPixels) {
+            *tooLarge = DrawingPad::tr("这张图片太大（%1×%2 像素），请先缩小再粘贴。")
+                            .arg(size.width())
+                            .arg(size.height());
+            return {};
+        }
+        reader.setScaledSize(size.scaled(ReadSide, ReadSide, Qt::KeepAspectRatio));
+    }
+    return reader.read();
+}
+
 QImage clipboardPicture(QString *problem)
 {
     const QMimeData *data = QGuiApplication::clipboard()->mimeData();
@@ -49,15 +75,36 @@ QImage clipboardPicture(QString *problem)
         if (!image.isNull())
             return image;
     }
+    // Picture data Qt's own conversion gave up on, too large for it, say: read scaled down.
+    const QStringList formats = data ? data->formats() : QStringList();
+    for (const QString &format : formats) {
+        if (!format.startsWith(u"image/"))
+            continue;
+        QByteArray bytes = data->data(format);
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader reader(&buffer);
+        QString tooLarge;
+        const QImage image = readPicture(reader, &tooLarge);
+        if (!image.isNull())
+            return image;
+        if (!tooLarge.isEmpty()) {
+            *problem = tooLarge;
+            return {};
+        }
+    }
     // A file manager copies a picture as its address.
     if (data && data->hasUrls()) {
         for (const QUrl &url : data->urls()) {
             if (!url.isLocalFile())
                 continue;
-            const QImage image(url.toLocalFile());
+            QImageReader reader(url.toLocalFile());
+            QString tooLarge;
+            const QImage image = readPicture(reader, &tooLarge);
             if (!image.isNull())
                 return image;
-            *problem = DrawingPad::tr("“%1”不是可读的图片。").arg(url.fileName());
+            *problem =
+                !tooLarge.isEmpty() ? tooLarge : DrawingPad::tr("“%1”不是可读的图片。").arg(url.fileName());
             return {};
         }
     }

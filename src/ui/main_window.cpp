@@ -1,6 +1,7 @@
 #include "main_window.h"
 
 #include "app/application.h"
+#include "core/app_error.h"
 #include "core/product.h"
 #include "index/character_data.h"
 #include "links/url_opener.h"
@@ -18,6 +19,13 @@
 #include <QScreen>
 
 namespace {
+// A page the desktop cannot open is said, with its address to copy into a browser by hand.
+void openPage(const QString &address)
+{
+    if (!openUrl(address))
+        throw AppError(MainWindow::tr("无法打开网页 %1 ，请把这个地址复制到浏览器中打开。").arg(address));
+}
+
 QFont pixelFont(const QString &family, int pixelSize)
 {
     QFont font(family);
@@ -133,22 +141,22 @@ void MainWindow::quit()
 
 void MainWindow::openUpdatePage()
 {
-    runHandler([] { openUrl(updatePageAddress(productKey(), productVersion())); });
+    runHandler([] { openPage(updatePageAddress(productKey(), productVersion())); });
 }
 
 void MainWindow::openOnlineEdition()
 {
-    runHandler([] { openUrl(onlineEditionAddress(productKey(), productVersion())); });
+    runHandler([] { openPage(onlineEditionAddress(productKey(), productVersion())); });
 }
 
 void MainWindow::openHandicraftsPage()
 {
-    runHandler([] { openUrl(handicraftsAddress()); });
+    runHandler([] { openPage(handicraftsAddress()); });
 }
 
 void MainWindow::openDonationPage()
 {
-    runHandler([] { openUrl(donationAddress()); });
+    runHandler([] { openPage(donationAddress()); });
 }
 
 void MainWindow::showFirstChart()

@@ -1,5 +1,6 @@
 #include "overlay_panel.h"
 
+#include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QEvent>
@@ -35,8 +36,13 @@ void OverlayPanel::dismiss()
 {
     const bool hadFocus = isAncestorOf(QApplication::focusWidget());
     hide();
-    if (hadFocus && m_returnFocus && m_returnFocus->isVisible() && m_returnFocus->isEnabled())
-        m_returnFocus->setFocus(Qt::OtherFocusReason);
+    if (hadFocus) {
+        // Never onto a button: the Enter that took a match, pressed once more, would quit the program.
+        QWidget *back = m_returnFocus;
+        if (!back || !back->isVisible() || !back->isEnabled() || qobject_cast<QAbstractButton *>(back))
+            back = m_view;
+        back->setFocus(Qt::OtherFocusReason);
+    }
     m_returnFocus = nullptr;
 }
 

@@ -8,7 +8,8 @@ class QToolButton;
 
 // A panel floating over the top right of the chart view, where the charts have the least ink: the find
 // box and the drawing pad. Opened, it takes the focus; dismissed, it gives the focus back to where it was
-// before it opened. It stays out of the window's tab order and follows the view when that changes size.
+// before it opened, or to the chart view when that was a button or is gone. It stays out of the window's
+// tab order and follows the view when that changes size.
 class OverlayPanel : public QFrame {
     Q_OBJECT
 public:
@@ -16,7 +17,7 @@ public:
 
     // Shows the panel in its place with the focus on focusTarget().
     void open();
-    // Hides the panel; the focus goes back where it was when the panel opened.
+    // Hides the panel; the focus goes back where it was when the panel opened (never to a button).
     void dismiss();
 
 protected:

@@ -1,16 +1,19 @@
 #include "hands/cursive_glyph.h"
 #include "hands/hands.h"
 #include "index/character_index.h"
+#include "links/url_opener.h"
 #include "pad/drawing_pad.h"
 #include "pad/drawing_pad_canvas.h"
 #include "pad/drawing_pad_strip.h"
 #include "recognizer/recognizer.h"
+#include "support/png/png_builder.h"
 #include "support/program_data.h"
 #include "support/window_test.h"
 #include "viewer/chart_view.h"
 #include "viewer/chart_widget.h"
 #include "viewer/letter_list.h"
 
+#include <QAbstractButton>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QLabel>
@@ -21,6 +24,7 @@
 #include <QPainter>
 #include <QPointingDevice>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -138,6 +142,8 @@ private:
 
 private slots:
     void init();
+    void secondKeyNeitherQuitsNorOpensAPage_data();
+    void secondKeyNeitherQuitsNorOpensAPage();
     void opensOverTheChartPage_data();
     void opensOverTheChartPage();
     void strokeFillsStripWithTheRecognizersGuesses();
@@ -162,6 +168,75 @@ void TestDrawingPad::init()
     window->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(window.get()));
     QTRY_COMPARE(QApplication::focusWidget(), child<QWidget>("quitButton"));
+}
+
+// However the find box or the pad closes, the focus lands where a second Enter or a Space does no harm:
+// the window stays open and no page opens. The focus was on 退出, as at start.
+void TestDrawingPad::secondKeyNeitherQuitsNorOpensAPage_data()
+{
+    QTest::addColumn<QString>("panel");
+    QTest::addColumn<QString>("how");
+    for (const char *how : {"Enter on a match", "Esc", "its × button", "Ctrl+D"})
+        QTest::addRow("find box, %s", how) << u"find"_s << QString::fromUtf8(how);
+    for (const char *how : {"Enter on a guess", "a number key", "Esc", "its × button", "Ctrl+F"})
+        QTest::addRow("pad, %s", how) << u"pad"_s << QString::fromUtf8(how);
+}
+
+void TestDrawingPad::secondKeyNeitherQuitsNorOpensAPage()
+{
+    QFETCH(QString, panel);
+    QFETCH(QString, how);
+    QStringList opened;
+    setUrlOpener([&opened](const QString &address) {
+        opened << address;
+        return true;
+    });
+    const auto restore = qScopeGuard([] { setUrlOpener({}); });
+    QWidget *shown = nullptr;
+    if (panel == u"find") {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F, Qt::ControlModifier);
+        shown = child<QWidget>("FinderBox");
+        QTest::keyClicks(edit(), u"shu"_s);
+    } else {
+        openPad();
+        shown = pad();
+        draw({{60, 160}, {160, 160}, {260, 160}}); // 十
+        draw({{160, 60}, {160, 160}, {160, 260}});
+        QVERIFY(!strip()->entries().isEmpty());
+    }
+    QVERIFY(shown->isVisible());
+    QWidget *focus = QApplication::focusWidget();
+    if (how.startsWith(u"Enter"))
+        QTest::keyClick(focus, Qt::Key_Return);
+    else if (how == u"a number key")
+        QTest::keyClick(focus, Qt::Key_2);
+    else if (how == u"Esc")
+        QTest::keyClick(focus, Qt::Key_Escape);
+    else if (how == u"its × button") {
+        QTest::mouseClick(
+            shown->findChild<QToolButton *>(panel == u"find" ? u"FinderClose"_s : u"DrawingPadClose"_s),
+            Qt::LeftButton);
+    } else if (how == u"Ctrl+D" || how == u"Ctrl+F")
+        QTest::keyClick(focus, how == u"Ctrl+D" ? Qt::Key_D : Qt::Key_F, Qt::ControlModifier);
+    else
+        QFAIL(qPrintable(u"no such way: "_s + how));
+    QVERIFY(!shown->isVisible());
+
+    QWidget *landed = QApplication::focusWidget();
+    QVERIFY(landed);
+    QVERIFY2(!qobject_cast<QAbstractButton *>(landed), qPrintable(landed->objectName()));
+    // Ctrl+D and Ctrl+F open the other panel, which has the focus now; close it as the user would.
+    if (pad() && pad()->isVisible() && landed == canvas())
+        QTest::keyClick(landed, Qt::Key_Escape);
+    if (child<QWidget>("FinderBox")->isVisible())
+        QTest::keyClick(edit(), Qt::Key_Escape);
+    landed = QApplication::focusWidget();
+    QVERIFY2(!qobject_cast<QAbstractButton *>(landed), qPrintable(landed->objectName()));
+    QTest::keyClick(landed, Qt::Key_Return);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Enter);
+    QVERIFY(window->isVisible());
+    QVERIFY(opened.isEmpty());
 }
 
 void TestDrawingPad::opensOverTheChartPage_data()
@@ -214,7 +289,8 @@ void TestDrawingPad::opensOverTheChartPage()
 
     QTest::keyClick(canvas(), Qt::Key_Escape);
     QVERIFY(!pad()->isVisible());
-    QCOMPARE(QApplication::focusWidget(), child<QWidget>("quitButton"));
+    // The focus was on 退出: never back onto a button, the chart view takes it.
+    QCOMPARE(QApplication::focusWidget(), view());
     // Once made, the same pad comes back.
     pressCtrlD();
     QCOMPARE(window->findChildren<DrawingPad *>().size(), 1);
@@ -544,6 +620,10 @@ void TestDrawingPad::clipboardWithoutPictureSaysSo_data()
     QTest::newRow("nothing") << u"nothing"_s << u"剪贴板里没有图片"_s;
     QTest::newRow("a file that is no picture") << u"file"_s << u"不是可读的图片"_s;
     QTest::newRow("a blank picture") << u"blank"_s << u"看不出字迹"_s;
+    // Past what Qt reads into an image at all: said as too large, never as no picture.
+    QTest::newRow("a picture too large, as data") << u"huge data"_s << u"这张图片太大（10000×10000 像素）"_s;
+    QTest::newRow("a picture too large, as a file")
+        << u"huge file"_s << u"这张图片太大（10000×10000 像素）"_s;
 }
 
 void TestDrawingPad::clipboardWithoutPictureSaysSo()
@@ -560,6 +640,20 @@ void TestDrawingPad::clipboardWithoutPictureSaysSo()
         file.close();
         auto *data = new QMimeData;
         data->setUrls({QUrl::fromLocalFile(file.fileName())});
+        QGuiApplication::clipboard()->setMimeData(data);
+    } else if (content.startsWith(u"huge")) {
+        // Its header is all a reader looks at before deciding.
+        const QByteArray png = PngBuilder::encodeRaw(10000, 10000, 0, QByteArray(64, '\0'));
+        auto *data = new QMimeData;
+        if (content == u"huge data") {
+            data->setData(u"image/png"_s, png);
+        } else {
+            QFile file(dir.filePath(u"scan.png"_s));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(png);
+            file.close();
+            data->setUrls({QUrl::fromLocalFile(file.fileName())});
+        }
         QGuiApplication::clipboard()->setMimeData(data);
     } else if (content == u"blank") {
         QImage blank(200, 200, QImage::Format_RGB32);

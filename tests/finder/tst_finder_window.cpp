@@ -143,7 +143,15 @@ void TestFinderWindow::ctrlFOpensAndEscReturnsFocus()
     QCOMPARE(edit()->height(), edit()->sizeHint().height());
     QTest::keyClick(edit(), Qt::Key_Escape);
     QVERIFY(!box()->isVisible());
-    QCOMPARE(QApplication::focusWidget(), child<QWidget>("quitButton"));
+    // The focus was on 退出: never back onto a button, the chart view takes it.
+    QCOMPARE(QApplication::focusWidget(), view());
+
+    // From anywhere else it goes back where it was.
+    list()->setFocus();
+    pressCtrlF();
+    QCOMPARE(QApplication::focusWidget(), edit());
+    QTest::keyClick(edit(), Qt::Key_Escape);
+    QCOMPARE(QApplication::focusWidget(), list());
 }
 
 void TestFinderWindow::findBoxStaysOutOfTabOrder()

@@ -46,7 +46,7 @@ void TestDesktopOpener::initTestCase()
     qunsetenv("DEFAULT_BROWSER");
 
     // A test opener in place before must not stick: an empty one puts the desktop's back.
-    setUrlOpener([](const QString &) {});
+    setUrlOpener([](const QString &) { return true; });
     setUrlOpener({});
 }
 
@@ -74,7 +74,7 @@ void TestDesktopOpener::reachesXdgOpenUnchanged()
     QFETCH(QString, address);
 
     const qsizetype before = recorded().size();
-    openUrl(address);
+    QVERIFY(openUrl(address));
     QTRY_COMPARE(recorded().size(), before + 1);
     QCOMPARE(recorded().mid(before), QStringList{u"1 "_s + address});
 }

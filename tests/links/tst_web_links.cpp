@@ -124,7 +124,10 @@ void TestWebLinks::siteHost()
 void TestWebLinks::openerSeesEveryClick()
 {
     QStringList opened;
-    setUrlOpener([&opened](const QString &address) { opened << address; });
+    setUrlOpener([&opened](const QString &address) {
+        opened << address;
+        return true;
+    });
     const QString update = updatePageAddress(u"quillory", u"1.0.2014041");
 
     // Repeated clicks are neither merged nor limited, and each address arrives untouched.

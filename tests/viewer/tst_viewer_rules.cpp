@@ -56,6 +56,9 @@ void TestViewerRules::errorBoxText_data()
     QTest::newRow("slash is above the stop") << "a/" << "a/.";
     QTest::newRow("hyphen is below the stop") << "a-" << "a-";
     QTest::newRow("Chinese ends get a stop") << "无法读取" << "无法读取.";
+    QTest::newRow("Chinese full stop stays single") << "无法读取。" << "无法读取。";
+    QTest::newRow("Chinese exclamation ends it") << "无法读取！" << "无法读取！";
+    QTest::newRow("Chinese question ends it") << "无法读取？" << "无法读取？";
     QTest::newRow("empty stays empty") << "" << "";
     // clang-format on
 }

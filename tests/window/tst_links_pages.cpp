@@ -21,11 +21,16 @@ class TestLinksPages : public WindowTest {
     Q_OBJECT
 private:
     QStringList opened;
+    bool browserWorks = true;
 
     void prepareWindow() override
     {
         opened.clear();
-        setUrlOpener([this](const QString &address) { opened.append(address); });
+        browserWorks = true;
+        setUrlOpener([this](const QString &address) {
+            opened.append(address);
+            return browserWorks;
+        });
     }
     void windowClosed() override { setUrlOpener({}); }
     void click(const char *name) { QTest::mouseClick(child<QWidget>(name), Qt::LeftButton); }
@@ -35,6 +40,7 @@ private slots:
     void links_data();
     void links();
     void everyClickOpensAgain();
+    void pageThatCannotOpenIsSaid();
     void linkLabelsLookLikeText();
     void essayBox();
     void essayWrapsInTheBox_data();
@@ -99,6 +105,21 @@ void TestLinksPages::everyClickOpensAgain()
     click("handicraftsLink");
     QCOMPARE(opened.size(), 3);
     QCOMPARE(opened.at(0), opened.at(1));
+}
+
+// Without a browser each link says so, with the whole address to copy, and the window carries on.
+void TestLinksPages::pageThatCannotOpenIsSaid()
+{
+    browserWorks = false;
+    for (const char *name : {"updateButton", "onlineEditionLink", "handicraftsLink", "donateButton"}) {
+        click(name);
+        QCOMPARE(errors.size(), 1);
+        QVERIFY2(errors.front().contains(opened.back() + u' '), qPrintable(errors.front()));
+        QVERIFY2(errors.front().endsWith(u"。"_s), qPrintable(errors.front())); // no Latin stop after it
+        errors.clear();
+    }
+    QCOMPARE(opened.size(), 4);
+    QVERIFY(window->isVisible());
 }
 
 void TestLinksPages::linkLabelsLookLikeText()
