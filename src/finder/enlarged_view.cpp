@@ -245,6 +245,8 @@ EnlargedView::EnlargedView(const CharacterData &characters, QWidget *owner)
     connect(keyAction(this, {QKeySequence(Qt::Key_Right), QKeySequence(Qt::Key_Down)}), &QAction::triggered,
             this, [this] { step(1); });
     connect(keyAction(this, {QKeySequence::Copy}), &QAction::triggered, this, &EnlargedView::copyForm);
+    connect(keyAction(this, {QKeySequence(Qt::CTRL | Qt::Key_H)}), &QAction::triggered, this,
+            &EnlargedView::nextChartSetRequested);
     connect(keyAction(this, {QKeySequence(Qt::Key_Escape)}), &QAction::triggered, this, &QWidget::close);
 }
 

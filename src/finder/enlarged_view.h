@@ -43,6 +43,8 @@ public:
 signals:
     // The user asked for practice sheets of the character shown.
     void sheetsRequested(int entry);
+    // Ctrl+H, as in the main window: the charts' next hand.
+    void nextChartSetRequested();
 
 private:
     void step(int by);

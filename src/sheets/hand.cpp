@@ -12,6 +12,7 @@ namespace {
 Hand liuJianMaoCao(const CharacterIndex &index)
 {
     Hand hand;
+    hand.key = chartHandKey();
     hand.name = QCoreApplication::translate("Sheets", "刘建毛草");
     hand.fontData = handFontData(chartHandKey());
     hand.formOf = [&index](const QString &character) -> HandForm {
@@ -36,6 +37,7 @@ Hand liuJianMaoCao(const CharacterIndex &index)
 Hand otherHand(const CursiveHand &cursive)
 {
     Hand hand;
+    hand.key = cursive.key;
     hand.name = cursive.name;
     hand.fontData = handFontData(cursive.key);
     hand.formOf = [key = cursive.key](const QString &character) -> HandForm {

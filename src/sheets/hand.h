@@ -18,6 +18,7 @@ struct HandForm {
 // A hand the practice sheets can trace: its name as the sheets print it, its font, and how a character
 // maps to a glyph of that font.
 struct Hand {
+    QString key; // the hand's key (hands/hands.h)
     QString name;
     QByteArray fontData;
     std::function<HandForm(const QString &character)> formOf;

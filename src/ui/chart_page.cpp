@@ -44,8 +44,8 @@ QAction *windowAction(QWidget *window, const QString &text, const QString &name,
 ChartPage::ChartPage(const Controls &controls, const CharacterData &characters, WeightsSource weights,
                      QObject *parent)
     : QObject(parent), m_controls(controls), m_characters(characters), m_weights(std::move(weights)),
-      m_noIndex(std::make_unique<CharacterIndex>()), m_chartSet(defaultChartSet()),
-      m_viewport(controls.view->viewport())
+      m_noIndex(std::make_unique<CharacterIndex>()), m_sheetChoices(std::make_unique<SheetChoices>()),
+      m_chartSet(defaultChartSet()), m_viewport(controls.view->viewport())
 {
     setObjectName(QStringLiteral("ChartPage"));
     QWidget *window = m_controls.window;
@@ -137,6 +137,17 @@ void ChartPage::showChartSet(const QString &set)
     showChartSetState();
 }
 
+QString ChartPage::nextChartSet() const
+{
+    const QStringList sets = chartSets();
+    return sets.value((sets.indexOf(m_chartSet) + 1) % sets.size());
+}
+
+void ChartPage::showNextChartSet()
+{
+    showChartSet(nextChartSet());
+}
+
 void ChartPage::switchChartSet(const QString &set)
 {
     if (set == m_chartSet || !chartSets().contains(set))
@@ -163,8 +174,7 @@ void ChartPage::showChartSetState()
 {
     m_controls.caption->setText(tr("草书：%1").arg(handName(m_chartSet)));
     // Ctrl+H always leads to the next set, so it sits on that set's entry and the menu shows where it goes.
-    const QStringList sets = chartSets();
-    const QString next = sets.value((sets.indexOf(m_chartSet) + 1) % sets.size());
+    const QString next = nextChartSet();
     const QList<QAction *> actions = m_chartSetActions->actions();
     for (QAction *action : actions) {
         const QString set = action->data().toString();
@@ -215,8 +225,9 @@ EnlargedView *ChartPage::enlarge(int entry)
 {
     if (!m_enlarged) {
         m_enlarged = new EnlargedView(m_characters, m_controls.window);
+        connect(m_enlarged, &EnlargedView::nextChartSetRequested, this, &ChartPage::showNextChartSet);
         connect(m_enlarged, &EnlargedView::sheetsRequested, this,
-                [this](int shown) { openSheets(m_enlarged, shown, 0); });
+                [this](int shown) { openSheets(m_enlarged, shown, 0, m_enlarged->pickedHand()); });
     }
     m_enlarged->setChartSet(m_chartSet);
     m_enlarged->showEntry(entry);
@@ -254,9 +265,10 @@ void ChartPage::openDrawingPad()
     m_pad->open();
 }
 
-void ChartPage::openSheets(QWidget *over, int entry, int chart)
+void ChartPage::openSheets(QWidget *over, int entry, int chart, const QString &hand)
 {
-    openSheetDialog(over, index(), entry, chart);
+    // The hand on screen leads; the text and the layout are as the user left them.
+    openSheetDialog(over, index(), entry, chart, hand, m_sheetChoices.get());
 }
 
 int ChartPage::entryAtGlobal(const QPoint &globalPos) const
@@ -281,7 +293,7 @@ void ChartPage::showContextMenu(const QPoint &globalPos)
     QAction *sheets = menu->addAction(tr("打印练习纸…"));
     sheets->setObjectName(QStringLiteral("FinderSheetsAction"));
     connect(sheets, &QAction::triggered, this,
-            [this, entry] { openSheets(m_controls.window, entry, m_shownChart); });
+            [this, entry] { openSheets(m_controls.window, entry, m_shownChart, m_chartSet); });
     menu->addAction(m_findAction);
     menu->addAction(m_padAction);
     menu->addSeparator();

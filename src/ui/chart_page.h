@@ -23,6 +23,7 @@ class QLabel;
 class QMenu;
 class QPoint;
 class Recognizer;
+struct SheetChoices;
 
 // The chart page's logic and the one place its parts meet. The letter list names a chart, the page
 // decodes it from the chart set on screen into the chart widget and announces it; the find box, the
@@ -82,6 +83,8 @@ public slots:
     // Shows the chart on screen from another set, keeping letter and offset. A set that cannot be loaded
     // leaves chart and set as they were and says why in the error box.
     void showChartSet(const QString &set);
+    // The set after the one on screen, as Ctrl+H shows it.
+    void showNextChartSet();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -89,11 +92,12 @@ protected:
 private:
     void showChosenLetter(int row);
     void switchChartSet(const QString &set);
+    QString nextChartSet() const;
     void createChartSetMenu();
     // The caption and the menu's checks and shortcut, after the set on screen.
     void showChartSetState();
     void showContextMenu(const QPoint &globalPos);
-    void openSheets(QWidget *over, int entry, int chart);
+    void openSheets(QWidget *over, int entry, int chart, const QString &hand);
     void take(int entry, bool enlargeIt);
     int entryAtGlobal(const QPoint &globalPos) const;
     // The default set's index, empty when the program carries none.
@@ -106,6 +110,7 @@ private:
     WeightsSource m_weights;
     std::unique_ptr<CharacterIndex> m_noIndex;
     std::unique_ptr<Recognizer> m_recognizer;
+    std::unique_ptr<SheetChoices> m_sheetChoices; // kept from one practice-sheet dialog to the next
     int m_shownChart = 0;
     QString m_chartSet;
     QMenu *m_chartSetMenu = nullptr;

@@ -26,8 +26,9 @@ struct SheetDialog::Job {
     QString error;
 };
 
-SheetDialog::SheetDialog(QWidget *parent, const CharacterIndex &index, int entry, int chart)
-    : QDialog(parent), m_index(index), m_chart(chart), m_hands(sheetHands(index)),
+SheetDialog::SheetDialog(QWidget *parent, const CharacterIndex &index, int entry, int chart,
+                         const QString &hand, SheetChoices *remembered)
+    : QDialog(parent), m_index(index), m_remembered(remembered), m_chart(chart), m_hands(sheetHands(index)),
       m_ofCharacter(new QRadioButton(this)), m_ofChart(new QRadioButton(this)),
       m_ofText(new QRadioButton(tr("一段文字："), this)), m_text(new QPlainTextEdit(this)),
       m_grid(new QComboBox(this)), m_hand(new QComboBox(this)), m_traceCells(new QSpinBox(this)),
@@ -57,6 +58,9 @@ SheetDialog::SheetDialog(QWidget *parent, const CharacterIndex &index, int entry
     m_text->setPlaceholderText(tr("如一首诗、一个名字"));
     m_text->setTabChangesFocus(true);
     m_text->setFixedSize(300, 3 * m_text->fontMetrics().lineSpacing() + 16);
+    // The text typed last time is there to print again; the character or chart offered comes first.
+    const SheetChoices last = remembered ? *remembered : SheetChoices();
+    m_text->setPlainText(last.text);
     (m_ofCharacter->isEnabled() ? m_ofCharacter
      : m_ofChart->isEnabled()   ? m_ofChart
                                 : m_ofText)
@@ -67,12 +71,16 @@ SheetDialog::SheetDialog(QWidget *parent, const CharacterIndex &index, int entry
     m_grid->setObjectName(QStringLiteral("SheetGrid"));
     m_grid->addItem(tr("田字格"), int(SheetGrid::Tian));
     m_grid->addItem(tr("米字格"), int(SheetGrid::Mi));
+    m_grid->setCurrentIndex(std::max(0, m_grid->findData(int(last.options.grid))));
     m_hand->setObjectName(QStringLiteral("SheetHand"));
-    for (const Hand &hand : std::as_const(m_hands))
-        m_hand->addItem(hand.name);
+    for (const Hand &offered : std::as_const(m_hands)) {
+        m_hand->addItem(offered.name);
+        if (offered.key == hand)
+            m_hand->setCurrentIndex(m_hand->count() - 1);
+    }
     m_traceCells->setObjectName(QStringLiteral("SheetTraceCells"));
     m_traceCells->setRange(1, MaxTraceCells);
-    m_traceCells->setValue(SheetOptions().traceCells);
+    m_traceCells->setValue(last.options.traceCells);
     m_traceCells->setSuffix(tr(" 格"));
     m_traceCells->setToolTip(tr("每行前几格印有浅灰色字形，照着描写；其余格子留空"));
 
@@ -225,9 +233,22 @@ void SheetDialog::reject()
         QDialog::reject();
 }
 
-SheetDialog *openSheetDialog(QWidget *parent, const CharacterIndex &index, int entry, int chart)
+void SheetDialog::done(int result)
 {
-    auto *dialog = new SheetDialog(parent, index, entry, chart);
+    if (m_remembered)
+        *m_remembered = {text(), options()};
+    QDialog::done(result);
+}
+
+QString SheetDialog::handKey() const
+{
+    return m_hands.value(m_hand->currentIndex()).key;
+}
+
+SheetDialog *openSheetDialog(QWidget *parent, const CharacterIndex &index, int entry, int chart,
+                             const QString &hand, SheetChoices *remembered)
+{
+    auto *dialog = new SheetDialog(parent, index, entry, chart, hand, remembered);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->open();
     return dialog;

@@ -16,15 +16,24 @@ class QPlainTextEdit;
 class QRadioButton;
 class QSpinBox;
 
+// What the dialog keeps for its next opening in the same run: the typed text and the choices of layout.
+struct SheetChoices {
+    QString text;
+    SheetOptions options;
+};
+
 // Asks what the practice sheets are to hold (the character, its chart or a text), the grid, the hand and
 // how many cells to trace, then the file to save them to. The defaults make a good sheet in one click.
 // The PDF is written off the GUI thread while the dialog shows how far it has got.
 class SheetDialog : public QDialog {
     Q_OBJECT
 public:
-    // entry: the charted character offered first, or -1; chart: the chart offered, 1 to 22, or 0. The
-    // index must outlive the dialog.
-    SheetDialog(QWidget *parent, const CharacterIndex &index, int entry, int chart);
+    // entry: the charted character offered first, or -1; chart: the chart offered, 1 to 22, or 0; hand:
+    // the key of the hand offered first (the one on screen), or empty for the charts' own. remembered,
+    // when given, fills the dialog and takes its text and choices back when it closes. The index and
+    // remembered must outlive the dialog.
+    SheetDialog(QWidget *parent, const CharacterIndex &index, int entry, int chart, const QString &hand = {},
+                SheetChoices *remembered = nullptr);
     // Waits for a PDF still being written.
     ~SheetDialog() override;
 
@@ -44,9 +53,13 @@ public:
     void saveTo(const QString &path) const;
     bool isWriting() const { return m_writer != nullptr; }
 
+    // The key of the hand chosen.
+    QString handKey() const;
+
 public slots:
     // Not while a file is being written: the user waits for it.
     void reject() override;
+    void done(int result) override;
 
 signals:
     // A file was written in the background, or could not be (error says why).
@@ -58,6 +71,7 @@ private:
     void finishWriting();
 
     const CharacterIndex &m_index;
+    SheetChoices *m_remembered;
     QString m_character;
     int m_chart;
     QList<Hand> m_hands;
@@ -75,4 +89,5 @@ private:
 };
 
 // Opens the dialog over parent, window-modal, gone when closed.
-SheetDialog *openSheetDialog(QWidget *parent, const CharacterIndex &index, int entry, int chart);
+SheetDialog *openSheetDialog(QWidget *parent, const CharacterIndex &index, int entry, int chart,
+                             const QString &hand = {}, SheetChoices *remembered = nullptr);

@@ -74,6 +74,8 @@ private slots:
     void choices_data();
     void choices();
     void nothingToPrint();
+    void startsWithTheHandOnScreen();
+    void keepsTextAndLayoutForTheRun();
     void writesInTheBackground_data();
     void writesInTheBackground();
 };
@@ -239,6 +241,49 @@ void TestSheetDialog::writesInTheBackground()
         dialog->reject();
         QTRY_VERIFY(!dialog);
     }
+}
+
+// The hand on screen leads: the charts' set from the chart's menu, the hand shown large from the enlarged
+// view.
+void TestSheetDialog::startsWithTheHandOnScreen()
+{
+    window->chartPage()->showChartSet(u"kouzan-sousyo"_s);
+    sheetsFromMenuAt(QPoint(1, 1));
+    QTRY_VERIFY(openDialog());
+    QCOMPARE(openDialog()->handKey(), u"kouzan-sousyo"_s);
+    QCOMPARE(openDialog()->findChild<QComboBox *>(u"SheetHand"_s)->currentText(), u"衡山毛笔草书"_s);
+    openDialog()->reject();
+    QTRY_VERIFY(!openDialog());
+
+    EnlargedView *enlarged = window->chartPage()->enlarge(characters().index()->find(u"永"_s));
+    enlarged->pickHand(u"long-cang"_s);
+    QTest::mouseClick(enlarged->findChild<QPushButton *>(u"EnlargedSheets"_s), Qt::LeftButton);
+    QTRY_VERIFY(openDialog());
+    QCOMPARE(openDialog()->handKey(), u"long-cang"_s);
+    openDialog()->reject();
+}
+
+// What was typed and chosen is there again at the next opening, however the dialog was closed; the
+// character offered still comes first.
+void TestSheetDialog::keepsTextAndLayoutForTheRun()
+{
+    sheetsFromMenuAt(characters().index()->at(characters().index()->find(u"哀"_s)).print.center());
+    QTRY_VERIFY(openDialog());
+    SheetDialog *first = openDialog();
+    first->findChild<QPlainTextEdit *>(u"SheetText"_s)->setPlainText(u"床前明月光"_s);
+    first->findChild<QComboBox *>(u"SheetGrid"_s)->setCurrentIndex(1);
+    first->findChild<QSpinBox *>(u"SheetTraceCells"_s)->setValue(3);
+    first->reject();
+    QTRY_VERIFY(!openDialog());
+
+    sheetsFromMenuAt(characters().index()->at(characters().index()->find(u"哀"_s)).print.center());
+    QTRY_VERIFY(openDialog());
+    SheetDialog *again = openDialog();
+    QCOMPARE(again->text(), u"床前明月光"_s);
+    QCOMPARE(again->options().grid, SheetGrid::Mi);
+    QCOMPARE(again->options().traceCells, 3);
+    QCOMPARE(again->content(), SheetContent::Character);
+    again->reject();
 }
 
 // An empty text is said at once, before any file is asked for, and no file is made.

@@ -111,6 +111,7 @@ private slots:
     void finderUsesTheShownSetsBoxes_data();
     void finderUsesTheShownSetsBoxes();
     void enlargedStartsWithTheShownHand();
+    void ctrlHInTheEnlargedViewSwitchesTheCharts();
     void borrowedFormSaysWhose();
     void switchingHoldsTwoDecodedChartsAtMost();
 };
@@ -278,6 +279,22 @@ void TestChartSets::enlargedStartsWithTheShownHand()
     enlarged()->pickHand(u"long-cang"_s);
     window->chartPage()->showChartSet(Kouzan);
     QCOMPARE(enlarged()->pickedHand(), u"long-cang"_s);
+}
+
+// Ctrl+H works in the enlarged view as in the window: the charts go to the next hand, and the view with
+// them.
+void TestChartSets::ctrlHInTheEnlargedViewSwitchesTheCharts()
+{
+    EnlargedView *view = window->chartPage()->enlarge(indexOf(Liu).find(u"书"_s));
+    QVERIFY(QTest::qWaitForWindowExposed(view));
+    view->activateWindow();
+    QTRY_VERIFY(view->isActiveWindow());
+    for (const QString &expected : {Kouzan, Liu}) {
+        QTest::keyClick(view, Qt::Key_H, Qt::ControlModifier);
+        QCOMPARE(window->chartPage()->shownChartSet(), expected);
+        QCOMPARE(view->chartSet(), expected);
+        QCOMPARE(view->pickedHand(), expected);
+    }
 }
 
 // A cell of the classical set that shows 刘建毛草's form in grey: the tooltip and the enlarged view say so
