@@ -19,8 +19,10 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
@@ -67,6 +69,7 @@ ChartPage::ChartPage(const Controls &controls, const CharacterData &characters, 
     m_controls.view->setToolTip(tr("按 Ctrl+F 按汉字或拼音查找；双击一个字可放大查看"));
     m_viewport->installEventFilter(this);
     m_controls.image->installEventFilter(this);
+    m_controls.view->installEventFilter(this);
 }
 
 ChartPage::~ChartPage() = default;
@@ -88,6 +91,7 @@ void ChartPage::showChart(int chart)
     m_controls.image->setImage(loadChart(m_chartSet, chart));
     m_shownChart = chart;
     m_frame->hide(); // it framed a pair of the chart before
+    m_foundEntry = -1;
     emit chartShown(chart);
 }
 
@@ -163,6 +167,7 @@ void ChartPage::switchChartSet(const QString &set)
     }
     m_chartSet = set;
     m_frame->hide(); // the boxes differ from set to set
+    m_foundEntry = -1;
     showChartSetState();
     if (m_enlarged)
         m_enlarged->setChartSet(set);
@@ -212,6 +217,7 @@ bool ChartPage::reveal(int entry)
     view->verticalScrollBar()->setValue(pair.center().y() - view->viewport()->height() / 2);
     view->horizontalScrollBar()->setValue(pair.center().x() - view->viewport()->width() / 2);
     m_frame->flash(pair);
+    m_foundEntry = entry;
     return true;
 }
 
@@ -301,6 +307,17 @@ void ChartPage::showContextMenu(const QPoint &globalPos)
     menu->popup(globalPos);
 }
 
+void ChartPage::showKeyboardMenu()
+{
+    if (QApplication::activePopupWidget())
+        return;
+    const CharacterIndex *shown = shownIndex();
+    const QPoint at = shown && m_foundEntry >= 0
+                          ? m_controls.image->mapToGlobal(shown->at(m_foundEntry).pair().center())
+                          : m_viewport->mapToGlobal(m_viewport->rect().center());
+    showContextMenu(at);
+}
+
 bool ChartPage::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_controls.image && event->type() == QEvent::MouseButtonDblClick) {
@@ -328,6 +345,28 @@ bool ChartPage::eventFilter(QObject *watched, QEvent *event)
     if (watched == m_viewport && event->type() == QEvent::ContextMenu) {
         showContextMenu(static_cast<QContextMenuEvent *>(event)->globalPos());
         return true;
+    }
+    // By keyboard alone: the Menu key or Shift+F10 opens the menu at the pair found (or mid-view), and
+    // Enter or Space opens the pair found large. Some platforms turn the Menu key into a context-menu
+    // event of their own as well; the menu then shows once.
+    if (watched == m_controls.view && event->type() == QEvent::ContextMenu) {
+        showKeyboardMenu();
+        return true;
+    }
+    if (watched == m_controls.view && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
+        if ((key->key() == Qt::Key_Menu && mods == Qt::NoModifier) ||
+            (key->key() == Qt::Key_F10 && mods == Qt::ShiftModifier)) {
+            showKeyboardMenu();
+            return true;
+        }
+        const bool opens =
+            key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter || key->key() == Qt::Key_Space;
+        if (opens && mods == Qt::NoModifier && m_foundEntry >= 0) {
+            enlarge(m_foundEntry);
+            return true;
+        }
     }
     return QObject::eventFilter(watched, event);
 }

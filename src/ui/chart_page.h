@@ -97,6 +97,7 @@ private:
     // The caption and the menu's checks and shortcut, after the set on screen.
     void showChartSetState();
     void showContextMenu(const QPoint &globalPos);
+    void showKeyboardMenu();
     void openSheets(QWidget *over, int entry, int chart, const QString &hand);
     void take(int entry, bool enlargeIt);
     int entryAtGlobal(const QPoint &globalPos) const;
@@ -112,6 +113,7 @@ private:
     std::unique_ptr<Recognizer> m_recognizer;
     std::unique_ptr<SheetChoices> m_sheetChoices; // kept from one practice-sheet dialog to the next
     int m_shownChart = 0;
+    int m_foundEntry = -1; // the pair last framed, while its chart is on screen
     QString m_chartSet;
     QMenu *m_chartSetMenu = nullptr;
     QActionGroup *m_chartSetActions = nullptr;

@@ -59,6 +59,7 @@ MainWindow::MainWindow(std::unique_ptr<CharacterData> owned, const CharacterData
     ui->handicraftsLink->adjustSize();
     ui->onlineEditionLink->adjustSize();
     ui->chartView->setBackgroundRole(QPalette::Light);
+    setTabOrder(ui->letterList, ui->chartView); // the page's stops: the letters, then their chart
     ui->bannerImage->setPixmap(QPixmap::fromImage(embeddedPng(QStringLiteral(":/images/banner.png"))));
 
     // The About line keeps its width and grows downward when the host name makes it wrap, breaking only

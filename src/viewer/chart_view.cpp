@@ -2,6 +2,7 @@
 
 #include "viewer/wheel_steps.h"
 
+#include <QKeyEvent>
 #include <QScrollBar>
 #include <QWheelEvent>
 
@@ -29,6 +30,18 @@ void ChartView::scrollByWheel(int angleDelta, int notchStep)
     const int pixels = wheelPixels(angleDelta, notchStep, m_remainder);
     if (pixels != 0)
         verticalScrollBar()->setValue(verticalScrollBar()->value() + pixels);
+}
+
+void ChartView::keyPressEvent(QKeyEvent *event)
+{
+    if (event->modifiers() == Qt::NoModifier &&
+        (event->key() == Qt::Key_Home || event->key() == Qt::Key_End)) {
+        QScrollBar *bar = verticalScrollBar();
+        bar->setValue(event->key() == Qt::Key_Home ? bar->minimum() : bar->maximum());
+        event->accept();
+        return;
+    }
+    QScrollArea::keyPressEvent(event);
 }
 
 void ChartView::wheelEvent(QWheelEvent *event)

@@ -109,6 +109,8 @@ private slots:
     void wheelOverEnlargedViewLeavesChart();
     void ctrlEnterOpensEnlargedView();
     void damagedTablesAreSaidAndNothingBreaks();
+    void chartByKeyboardAlone_data();
+    void chartByKeyboardAlone();
 };
 
 // Keys go to the focused widget, so every test starts in the active window with the focus on Exit.
@@ -160,7 +162,9 @@ void TestFinderWindow::findBoxStaysOutOfTabOrder()
     pressCtrlF();
     QVERIFY(box()->isVisible());
     child<QWidget>("quitButton")->setFocus();
-    const QStringList expected = {"updateButton", "pages", "letterList", "donateButton", "quitButton"};
+    const QStringList expected = {"updateButton",    "pages",        "letterList",
+                                  "chartView",       "donateButton", "onlineEditionLink",
+                                  "handicraftsLink", "quitButton"};
     for (const QString &name : expected) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QWidget *focus = QApplication::focusWidget();
@@ -704,6 +708,57 @@ void TestFinderWindow::damagedTablesAreSaidAndNothingBreaks()
     QVERIFY(pad && pad->isVisible());
     QCOMPARE(other.chartPage()->shownChart(), 1);
     QVERIFY(errors.isEmpty());
+}
+
+// With the chart view focused, the keys move the chart; a pair found opens large with Enter or Space, and
+// the Menu key or Shift+F10 opens the chart's menu there.
+void TestFinderWindow::chartByKeyboardAlone_data()
+{
+    QTest::addColumn<int>("menuKey");
+    QTest::addColumn<int>("menuModifiers");
+    QTest::addColumn<int>("openKey");
+    QTest::newRow("Menu key, Enter") << int(Qt::Key_Menu) << int(Qt::NoModifier) << int(Qt::Key_Return);
+    QTest::newRow("Shift+F10, Space") << int(Qt::Key_F10) << int(Qt::ShiftModifier) << int(Qt::Key_Space);
+}
+
+void TestFinderWindow::chartByKeyboardAlone()
+{
+    QFETCH(int, menuKey);
+    QFETCH(int, menuModifiers);
+    QFETCH(int, openKey);
+    list()->setCurrentRow(chartLetters().indexOf(u"S"_s));
+    list()->setFocus();
+    QTest::keyClick(list(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), view());
+    QTest::keyClick(view(), Qt::Key_PageDown);
+    QCOMPARE(offset(), view()->verticalScrollBar()->pageStep());
+    QTest::keyClick(view(), Qt::Key_Down);
+    QCOMPARE(offset(), view()->verticalScrollBar()->pageStep() + 8);
+    QTest::keyClick(view(), Qt::Key_End);
+    QCOMPARE(offset(), view()->largestOffset());
+    QTest::keyClick(view(), Qt::Key_Home);
+    QCOMPARE(offset(), 0);
+    QTest::keyClick(view(), Qt::Key(openKey)); // nothing found yet: nothing opens
+    QVERIFY(!enlarged());
+
+    pressCtrlF();
+    type(u"书"_s);
+    QTest::keyClick(edit(), Qt::Key_Return);
+    QCOMPARE(QApplication::focusWidget(), view()); // the box had been opened from the chart view
+    const int entry = entryOf(u"书"_s);
+    QTest::keyClick(view(), Qt::Key(menuKey), Qt::KeyboardModifiers(menuModifiers));
+    auto *menu = view()->findChild<QMenu *>(u"FinderChartMenu"_s);
+    QTRY_VERIFY(menu && menu->isVisible());
+    QCOMPARE(menu->actions().front()->text(), u"放大查看“书”"_s);
+    QVERIFY(QRect(view()->viewport()->mapToGlobal(QPoint(0, 0)), view()->viewport()->size())
+                .contains(menu->pos()));
+    menu->close();
+    QTRY_VERIFY(!view()->findChild<QMenu *>(u"FinderChartMenu"_s));
+
+    view()->setFocus();
+    QTest::keyClick(view(), Qt::Key(openKey));
+    QVERIFY(enlarged());
+    QCOMPARE(enlarged()->entry(), entry);
 }
 
 QUILLORY_TEST_MAIN(TestFinderWindow)

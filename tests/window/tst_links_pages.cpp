@@ -1,4 +1,5 @@
 #include "app/fonts.h"
+#include "core/product.h"
 #include "links/url_opener.h"
 #include "links/web_links.h"
 #include "support/window_test.h"
@@ -41,6 +42,7 @@ private slots:
     void links();
     void everyClickOpensAgain();
     void pageThatCannotOpenIsSaid();
+    void linkLabelsByKeyboard();
     void linkLabelsLookLikeText();
     void essayBox();
     void essayWrapsInTheBox_data();
@@ -120,6 +122,29 @@ void TestLinksPages::pageThatCannotOpenIsSaid()
     }
     QCOMPARE(opened.size(), 4);
     QVERIFY(window->isVisible());
+}
+
+// The two link labels are tab stops after 向TA捐助: focused they are underlined, and Enter or Space opens
+// their page.
+void TestLinksPages::linkLabelsByKeyboard()
+{
+    window->activateWindow();
+    child<QWidget>("donateButton")->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), child<QWidget>("donateButton"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    auto *online = child<QLabel>("onlineEditionLink");
+    QCOMPARE(QApplication::focusWidget(), online);
+    QVERIFY(online->font().underline());
+    QTest::keyClick(online, Qt::Key_Return);
+    QCOMPARE(opened, QStringList{onlineEditionAddress(productKey(), productVersion())});
+
+    QTest::keyClick(online, Qt::Key_Tab);
+    auto *crafts = child<QLabel>("handicraftsLink");
+    QCOMPARE(QApplication::focusWidget(), crafts);
+    QVERIFY(!online->font().underline());
+    QTest::keyClick(crafts, Qt::Key_Space);
+    QCOMPARE(opened.back(), handicraftsAddress());
+    QCOMPARE(opened.size(), 2);
 }
 
 void TestLinksPages::linkLabelsLookLikeText()

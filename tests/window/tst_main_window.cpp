@@ -114,7 +114,9 @@ void TestMainWindow::tabOrder()
 {
     window->activateWindow();
     QTRY_COMPARE(QApplication::focusWidget(), child<QWidget>("quitButton"));
-    const QStringList expected = {"updateButton", "pages", "letterList", "donateButton", "quitButton"};
+    const QStringList expected = {"updateButton",    "pages",        "letterList",
+                                  "chartView",       "donateButton", "onlineEditionLink",
+                                  "handicraftsLink", "quitButton"};
     for (const QString &name : expected) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QWidget *focus = QApplication::focusWidget();
