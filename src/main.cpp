@@ -10,7 +10,7 @@ int main(int argc, char *argv[])
     Application app(argc, argv);
     app.setTitle(productTitle());
     app.setWindowIcon(applicationIcon());
-    installFontSubstitutes();
+    installFonts();
 
     // The style is registered by the name stored inside its file; an unreadable one is fatal before any
     // window exists, a missing one only costs the look.

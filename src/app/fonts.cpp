@@ -1,9 +1,11 @@
 #include "fonts.h"
 
 #include <QFont>
+#include <QFontInfo>
+#include <QGuiApplication>
 #include <QStringList>
 
-void installFontSubstitutes()
+void installFonts()
 {
     // SimSun is a Song (Ming) face; Noto's Song face is its closest relative on Linux.
     QFont::insertSubstitutions(
@@ -11,4 +13,15 @@ void installFontSubstitutes()
         {QStringLiteral("SimSun"), QStringLiteral("Noto Serif CJK SC"), QStringLiteral("Noto Sans CJK SC")});
     QFont::insertSubstitutions(QStringLiteral("Tahoma"),
                                {QStringLiteral("DejaVu Sans"), QStringLiteral("Noto Sans")});
+
+    // Every control that keeps the application's font (captions, buttons, links, menus, tooltips, dialogs,
+    // the status bar) reaches Chinese through it. Left to fontconfig, Chinese would come in Japanese glyph
+    // forms outside a Chinese locale, or in whatever brush face a calligrapher has installed. The system's
+    // own face stays first, for Latin text and the line height the controls are made for; it is named as
+    // resolved, since a generic name such as "Sans Serif" would be passed over in a list.
+    QFont ui = QGuiApplication::font();
+    ui.setFamilies({QFontInfo(ui).family(), QStringLiteral("Noto Sans CJK SC"),
+                    QStringLiteral("Source Han Sans SC"), QStringLiteral("Microsoft YaHei"),
+                    QStringLiteral("PingFang SC"), QStringLiteral("WenQuanYi Micro Hei")});
+    QGuiApplication::setFont(ui);
 }

@@ -4,6 +4,7 @@
 #include <QPainterPath>
 #include <QPixmap>
 #include <QStyleOption>
+#include <algorithm>
 
 namespace DefinitionStylePainting {
 
@@ -271,8 +272,10 @@ void groupBox(QPainter *p, const QStyleOptionGroupBox &option, int captionBand, 
     if (!caption.isEmpty()) {
         // Centre the ink of the caption on a baseline of our own: the band is only as high as the
         // characters, and a line box would take the tall ascent of whichever fallback face draws them.
+        // Its top row stays clear of the window's edge even where the ink is as high as the band.
         const QRect ink = option.fontMetrics.tightBoundingRect(caption);
-        const int baseline = rect.top() + (captionBand - ink.height()) / 2 - ink.top();
+        const int top = rect.top() + std::max(1, (captionBand - ink.height()) / 2);
+        const int baseline = top - ink.top();
         p->setPen(enabled(option) ? look.groupTitle
                                   : option.palette.color(QPalette::Disabled, QPalette::WindowText));
         p->drawText(QPoint(captionLeft, baseline), caption);

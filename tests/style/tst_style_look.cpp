@@ -44,7 +44,7 @@ private slots:
 
 void TestStyleLook::initTestCase()
 {
-    installFontSubstitutes();
+    installFonts();
     StyleRegistry &styles = applicationStyles();
     styles.registerResources();
     QVERIFY(styles.apply(u"Ruby Graphite"_qs));

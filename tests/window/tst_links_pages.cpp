@@ -76,7 +76,7 @@ bool drawnAsGiven(const QLabel *label)
 void TestLinksPages::initTestCase()
 {
     // The faces the program itself uses, so that widths are measured as users see them.
-    installFontSubstitutes();
+    installFonts();
 }
 
 void TestLinksPages::links_data()
