@@ -1,5 +1,6 @@
 #include "app/application.h"
 #include "app/fonts.h"
+#include "app/translations.h"
 #include "core/app_error.h"
 #include "core/product.h"
 #include "style/style_registry.h"
@@ -23,6 +24,8 @@ int main(int argc, char *argv[])
     }
     if (!applicationStyles().apply(styleName))
         showStyleNotFound(styleName);
+    // Only now: the style's two boxes above are wholly in English, their OK button included.
+    installQtTranslations();
 
     MainWindow window;
     window.show();

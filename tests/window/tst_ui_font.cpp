@@ -1,14 +1,17 @@
 #include "app/fonts.h"
+#include "app/translations.h"
 #include "style/style_registry.h"
 #include "support/window_test.h"
 #include "ui/chart_page.h"
 #include "viewer/chart_view.h"
 
 #include <QContextMenuEvent>
+#include <QDialogButtonBox>
 #include <QFontDatabase>
 #include <QGlyphRun>
 #include <QLabel>
 #include <QMenu>
+#include <QPushButton>
 #include <QTextLayout>
 #include <QToolTip>
 
@@ -44,6 +47,7 @@ private slots:
     void controlsDrawChineseInTheScFace();
     void menuAndTooltipDrawInTheScFace();
     void captionFitsItsBand();
+    void qtDialogsSpeakChinese();
 };
 
 void TestUiFont::initTestCase()
@@ -52,6 +56,7 @@ void TestUiFont::initTestCase()
     // Without a brush face on the system this test would prove nothing.
     QVERIFY(QFontDatabase::families().contains(u"KouzanBrushFont"_s));
     installFonts();
+    QVERIFY(installQtTranslations());
     StyleRegistry &styles = applicationStyles();
     styles.registerResources();
     QVERIFY(styles.apply(u"Ruby Graphite"_s));
@@ -98,6 +103,16 @@ void TestUiFont::captionFitsItsBand()
     const QRect ink = caption->fontMetrics().tightBoundingRect(caption->text());
     QVERIFY2(ink.height() <= caption->height(),
              qPrintable(u"%1 > %2"_s.arg(ink.height()).arg(caption->height())));
+}
+
+// Qt's own buttons and dialogs speak Chinese too, whatever the locale.
+void TestUiFont::qtDialogsSpeakChinese()
+{
+    QDialogButtonBox buttons(QDialogButtonBox::Save | QDialogButtonBox::Cancel | QDialogButtonBox::Ok);
+    QCOMPARE(buttons.button(QDialogButtonBox::Save)->text(), u"保存"_s);
+    QCOMPARE(buttons.button(QDialogButtonBox::Cancel)->text(), u"取消"_s);
+    QCOMPARE(buttons.button(QDialogButtonBox::Ok)->text(), u"确定"_s);
+    QCOMPARE(QCoreApplication::translate("QFileDialog", "&Save"), u"保存(&S)"_s);
 }
 
 QUILLORY_TEST_MAIN(TestUiFont)
