@@ -221,7 +221,8 @@ void SheetDialog::finishWriting()
     m_buttons->setEnabled(true);
     emit written(error);
     if (!error.isEmpty()) {
-        runHandler([&] { throw AppError(error); });
+        if (Application *app = Application::instance())
+            app->showError(error);
         return;
     }
     accept();
