@@ -22,6 +22,8 @@
 #include <QPainter>
 #include <QPushButton>
 
+#include <algorithm>
+
 // The paper the cursive form is drawn on, black on white like the charts.
 class GlyphView : public QWidget {
 public:
@@ -273,8 +275,12 @@ void EnlargedView::showEntry(int entry)
     m_missing->setText(missing.isEmpty() ? QString() : tr("%1无此字").arg(missing.join(u'、')));
     showPicked();
     const bool hasForm = !m_glyph->outline().isEmpty();
+    // Whether the charts' hand on screen has the character; its cell is what the notes explain.
+    const bool chartHasForm = std::any_of(m_thumbs.cbegin(), m_thumbs.cend(), [this](const HandThumb *t) {
+        return t->hand().key == m_chartSet && !t->outline().isEmpty();
+    });
     m_print->setText(e.character);
-    m_reading->setText(e.readings.join(QStringLiteral("  ")));
+    m_reading->setText(e.readings.join(u'、'));
     const int first = [&] {
         int i = entry;
         while (index->neighbour(i, -1) >= 0)
@@ -284,19 +290,19 @@ void EnlargedView::showEntry(int entry)
     m_place->setText(tr("图表 %1 · 第 %2 字").arg(chartLetters().value(e.chart - 1)).arg(entry - first + 1));
     QStringList note;
     if (hasForm && !e.traditional.isEmpty())
-        note << tr("繁体：%1").arg(e.traditional.join(u' '));
+        note << tr("繁体：%1").arg(e.traditional.join(u'、'));
     // The rest speaks of the hand of the charts on screen, as their cell shows it.
     const CharacterIndex *shownIndex = m_characters.index(m_chartSet);
     const bool chartPicked = m_picked == m_chartSet && shownIndex;
     const CharacterEntry &cell = shownIndex ? shownIndex->at(entry) : e;
-    if (chartPicked && !hasForm && cell.borrowed)
+    if (chartPicked && !chartHasForm && cell.borrowed)
         note << borrowedFormNote(m_chartSet);
-    else if (chartPicked && hasForm && !cell.cursiveForm.isEmpty() && cell.cursiveForm != cell.character)
+    else if (chartPicked && chartHasForm && !cell.cursiveForm.isEmpty() && cell.cursiveForm != cell.character)
         note << (cell.substitute ? tr("草书取“%1”字的写法") : tr("草书写作“%1”")).arg(cell.cursiveForm);
-    else if (chartPicked && !hasForm && cell.fallback && !cell.cursiveForm.isEmpty())
+    else if (chartPicked && !chartHasForm && cell.fallback && !cell.cursiveForm.isEmpty())
         note << tr("草书字库中的“%1”写作“%2”，不宜用；图表里以灰色楷体代替。")
                     .arg(cell.character, cell.cursiveForm);
-    else if (chartPicked && !hasForm)
+    else if (chartPicked && !chartHasForm)
         note << tr("草书字库中没有“%1”的字形；图表里以灰色楷体代替。").arg(cell.character);
     m_note->setText(note.join(u'\n'));
     m_copy->setEnabled(hasForm);
@@ -309,7 +315,7 @@ void EnlargedView::showEntry(int entry)
 
 QString EnlargedView::pickedName() const
 {
-    return handName(m_picked);
+    return handName(m_shown);
 }
 
 void EnlargedView::setChartSet(const QString &set)
@@ -329,20 +335,29 @@ void EnlargedView::pickHand(const QString &key)
     showEntry(m_entry);
 }
 
-// The picked hand's form large, named under the paper; a hand without the character says so there.
+// The picked hand's form large, named under the paper. Where the charts' own hand is picked and lacks the
+// character, the first hand that has it fills the paper rather than an empty one above a full strip; a
+// hand the user picked that lacks it says so there.
 void EnlargedView::showPicked()
 {
-    for (HandThumb *thumb : m_thumbs) {
-        if (thumb->hand().key != m_picked)
-            continue;
-        thumb->setChecked(true);
-        const bool chartHand = m_picked == chartHandKey();
-        m_glyph->setOutline(thumb->outline(),
-                            chartHand ? tr("无草书字形") : tr("%1无此字").arg(thumb->hand().name));
-        m_handName->setText(thumb->outline().isEmpty()
-                                ? thumb->hand().name
-                                : tr("%1 · 写作“%2”").arg(thumb->hand().name, thumb->form()));
-    }
+    HandThumb *shown = nullptr;
+    for (HandThumb *thumb : std::as_const(m_thumbs))
+        if (thumb->hand().key == m_picked)
+            shown = thumb;
+    if (!shown)
+        return;
+    if (shown->outline().isEmpty() && m_picked == m_chartSet)
+        for (HandThumb *thumb : std::as_const(m_thumbs))
+            if (!thumb->outline().isEmpty()) {
+                shown = thumb;
+                break;
+            }
+    m_shown = shown->hand().key;
+    shown->setChecked(true);
+    m_glyph->setOutline(shown->outline(), tr("%1无此字").arg(shown->hand().name));
+    m_handName->setText(shown->outline().isEmpty()
+                            ? shown->hand().name
+                            : tr("%1 · 写作“%2”").arg(shown->hand().name, shown->form()));
 }
 
 QImage EnlargedView::formImage() const
@@ -373,8 +388,9 @@ void EnlargedView::saveForm()
     if (formImage().isNull())
         return;
     const CharacterEntry &e = m_characters.index()->at(m_entry);
-    const QString path = QFileDialog::getSaveFileName(
-        this, tr("保存草书图像"), tr("%1-%2.png").arg(e.character, pickedName()), tr("PNG 图像 (*.png)"));
+    const QString path =
+        QFileDialog::getSaveFileName(this, tr("保存%1图像").arg(handScript(m_shown)),
+                                     tr("%1-%2.png").arg(e.character, pickedName()), tr("PNG 图像 (*.png)"));
     if (!path.isEmpty())
         runHandler([&] { saveFormTo(path); });
 }

@@ -29,8 +29,11 @@ public:
     QString chartSet() const { return m_chartSet; }
     int entry() const { return m_entry; }
 
-    // The key of the hand shown large; picking one the character lacks shows that it lacks it.
+    // The key of the hand picked; picking one the character lacks shows that it lacks it.
     QString pickedHand() const { return m_picked; }
+    // The key of the hand whose form is on the large paper: the picked one, or, while the charts' hand
+    // is picked and lacks the character, the first hand that has it.
+    QString shownHand() const { return m_shown; }
     void pickHand(const QString &key);
 
     // The cursive form as copied and saved; null for a character the cursive font lacks.
@@ -55,6 +58,7 @@ private:
     int m_entry = -1;
     QString m_chartSet;
     QString m_picked;
+    QString m_shown;
     GlyphView *m_glyph;
     QLabel *m_handName;
     QList<HandThumb *> m_thumbs;

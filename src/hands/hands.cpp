@@ -85,13 +85,15 @@ const QRawFont &rawFont(const QString &key)
 
 const QList<CursiveHand> &cursiveHands()
 {
+    const QString cursive = QCoreApplication::translate("Hands", "草书");
+    const QString running = QCoreApplication::translate("Hands", "行书");
     static const QList<CursiveHand> hands = {
-        {ClassicalHand, QCoreApplication::translate("Hands", "衡山毛笔草书")},
-        {ChartHand, QCoreApplication::translate("Hands", "刘建毛草")},
-        {QStringLiteral("kouzan-gyosho"), QCoreApplication::translate("Hands", "衡山毛笔行书")},
-        {QStringLiteral("aoyagi-soseki"), QCoreApplication::translate("Hands", "青柳疏石")},
-        {QStringLiteral("zhi-mang-xing"), QCoreApplication::translate("Hands", "志莽行书")},
-        {QStringLiteral("long-cang"), QCoreApplication::translate("Hands", "龙藏体")},
+        {ClassicalHand, QCoreApplication::translate("Hands", "衡山毛笔草书"), cursive},
+        {ChartHand, QCoreApplication::translate("Hands", "刘建毛草"), cursive},
+        {QStringLiteral("kouzan-gyosho"), QCoreApplication::translate("Hands", "衡山毛笔行书"), running},
+        {QStringLiteral("aoyagi-soseki"), QCoreApplication::translate("Hands", "青柳疏石"), running},
+        {QStringLiteral("zhi-mang-xing"), QCoreApplication::translate("Hands", "志莽行书"), running},
+        {QStringLiteral("long-cang"), QCoreApplication::translate("Hands", "龙藏体"), running},
     };
     return hands;
 }
@@ -112,6 +114,14 @@ QString handName(const QString &key)
         if (hand.key == key)
             return hand.name;
     return key;
+}
+
+QString handScript(const QString &key)
+{
+    for (const CursiveHand &hand : cursiveHands())
+        if (hand.key == key)
+            return hand.script;
+    return QCoreApplication::translate("Hands", "草书");
 }
 
 QString handDrawnForm(const QString &key, const QString &character)

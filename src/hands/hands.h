@@ -10,8 +10,9 @@
 // draws for each character. Nothing is read before a hand is first asked for, so that the program's idle
 // memory does not grow with them.
 struct CursiveHand {
-    QString key;  // the table's column, and the font's resource name
-    QString name; // as the user reads it
+    QString key;    // the table's column, and the font's resource name
+    QString name;   // as the user reads it
+    QString script; // 草书 or 行书: what the hand writes, for titles that name it
 };
 
 // Every hand, in the order the enlarged view shows them: the classical cursive hand first.
@@ -24,6 +25,8 @@ QString classicalHandKey();
 
 // The hand's name as the user reads it; the key itself for a hand the program does not know.
 QString handName(const QString &key);
+// 草书 or 行书, as the hand writes; 草书 for a hand the program does not know.
+QString handScript(const QString &key);
 
 // The code point the hand draws for a charted character (itself or a traditional form); empty when the
 // hand lacks it or the program carries no table.

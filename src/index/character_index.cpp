@@ -22,7 +22,7 @@ qsizetype forEachRow(const QByteArray &table, const QString &name, int columns, 
             continue;
         const QStringList fields = QString::fromUtf8(line).split(u'\t');
         if (fields.size() != columns)
-            throw AppError(QStringLiteral("%1, line %2: %3 fields instead of %4")
+            throw AppError(QStringLiteral("%1 第 %2 行有 %3 栏，应为 %4 栏")
                                .arg(name)
                                .arg(lineNumber + 1)
                                .arg(fields.size())
@@ -64,17 +64,14 @@ CharacterIndex::CharacterIndex(const QByteArray &indexTable, const QByteArray &r
             bool ok = false;
             n[c] = f[c + 2].toInt(&ok);
             if (!ok)
-                throw AppError(QStringLiteral("%1, row %2: \"%3\" is not a number")
-                                   .arg(indexName)
-                                   .arg(i + 1)
-                                   .arg(f[c + 2]));
+                throw AppError(
+                    QStringLiteral("%1 第 %2 条：“%3”不是数字").arg(indexName).arg(i + 1).arg(f[c + 2]));
         }
         const int previousChart = m_entries.empty() ? 1 : m_entries.back().chart;
         if (!isOneCharacter(f[0]) || n[0] < previousChart || n[0] > 22 || m_byCharacter.contains(f[0]) ||
             n[9] < 0 || n[9] > lastKind || (!f[12].isEmpty() && !isOneCharacter(f[12])) ||
             (n[9] == 2 && f[12].isEmpty()))
-            throw AppError(
-                QStringLiteral("%1, row %2: bad entry for \"%3\"").arg(indexName).arg(i + 1).arg(f[0]));
+            throw AppError(QStringLiteral("%1 第 %2 条（“%3”）有误").arg(indexName).arg(i + 1).arg(f[0]));
         CharacterEntry e;
         e.character = f[0];
         e.readings = {f[1]};
@@ -92,7 +89,7 @@ CharacterIndex::CharacterIndex(const QByteArray &indexTable, const QByteArray &r
     const QString readingsName = QStringLiteral("readings.tsv");
     const qsizetype readingRows = countRows(readingsTable);
     if (readingRows != indexRows)
-        throw AppError(QStringLiteral("%1 has %2 rows, %3 has %4")
+        throw AppError(QStringLiteral("%1 有 %2 条，%3 却有 %4 条")
                            .arg(readingsName)
                            .arg(readingRows)
                            .arg(indexName)
@@ -101,10 +98,8 @@ CharacterIndex::CharacterIndex(const QByteArray &indexTable, const QByteArray &r
         CharacterEntry &e = m_entries[size_t(i)];
         const QStringList readings = f[1].split(u' ', Qt::SkipEmptyParts);
         if (f[0] != e.character || readings.value(0) != e.readings.front())
-            throw AppError(QStringLiteral("%1, row %2: \"%3 %4\" does not match the index")
-                               .arg(readingsName)
-                               .arg(i + 1)
-                               .arg(f[0], f[1]));
+            throw AppError(
+                QStringLiteral("%1 第 %2 条“%3 %4”与索引不符").arg(readingsName).arg(i + 1).arg(f[0], f[1]));
         e.readings = readings;
         e.traditional = f[2].split(u' ', Qt::SkipEmptyParts);
         for (const QString &form : std::as_const(e.traditional))

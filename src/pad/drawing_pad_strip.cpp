@@ -170,7 +170,7 @@ bool DrawingPadStrip::event(QEvent *event)
         }
         QToolTip::showText(
             help->globalPos(),
-            tr("%1 %2：单击在字表中找出，Ctrl+单击放大查看").arg(m_cells[n].character, m_cells[n].reading),
+            tr("%1 %2：单击在图表中找出，Ctrl+单击放大查看").arg(m_cells[n].character, m_cells[n].reading),
             this, cellRect(n));
         return true;
     }

@@ -29,8 +29,7 @@ QByteArray Recognizer::embeddedWeights()
     bool found = false;
     QByteArray weights = embeddedResource(path, &found);
     if (!found)
-        throw AppError(
-            QStringLiteral("The recognizer's weights are missing from the program (%1).").arg(path));
+        throw AppError(QStringLiteral("本程序缺少识字模型的数据（%1）。").arg(path));
     return weights;
 }
 

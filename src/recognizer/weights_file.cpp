@@ -26,7 +26,7 @@ public:
     void need(quint64 bytes, const QString &what) const
     {
         if (bytes > quint64(left()))
-            fail(QStringLiteral("it ends at byte %1, inside %2").arg(m_data.size()).arg(what));
+            fail(QStringLiteral("文件在第 %1 字节处就结束了，%2不全").arg(m_data.size()).arg(what));
     }
 
     quint32 u32(const QString &what)
@@ -47,7 +47,7 @@ public:
             std::memcpy(&v, &bits, sizeof v);
             m_position += 4;
             if (!std::isfinite(v))
-                fail(QStringLiteral("%1 holds a value that is not a finite number").arg(what));
+                fail(QStringLiteral("%1中有一个不是有限数的值").arg(what));
         }
         return values;
     }
@@ -62,7 +62,7 @@ public:
 
     [[noreturn]] static void fail(const QString &why)
     {
-        throw AppError(QStringLiteral("The recognizer's weights cannot be read: %1.").arg(why));
+        throw AppError(QStringLiteral("识字模型的数据无法读取：%1。").arg(why));
     }
 
 private:
@@ -81,15 +81,15 @@ QString kindName(quint32 kind)
 {
     switch (kind) {
     case NetLayer::Convolution:
-        return QStringLiteral("convolution");
+        return QStringLiteral("卷积层");
     case NetLayer::MaxPool:
-        return QStringLiteral("max pooling");
+        return QStringLiteral("池化层");
     case NetLayer::Flatten:
-        return QStringLiteral("flattening");
+        return QStringLiteral("展平层");
     case NetLayer::Dense:
-        return QStringLiteral("fully connected layer");
+        return QStringLiteral("全连接层");
     default:
-        return QStringLiteral("output layer");
+        return QStringLiteral("输出层");
     }
 }
 
@@ -99,87 +99,85 @@ NetWeights readNetWeights(const QByteArray &file)
 {
     Reader in(file);
     if (file.size() < 4 || std::memcmp(file.constData(), "QRCN", 4) != 0)
-        Reader::fail(QStringLiteral("it does not start with \"QRCN\""));
+        Reader::fail(QStringLiteral("文件开头不是“QRCN”"));
     in.bytes(4, {});
-    const quint32 version = in.u32(QStringLiteral("the version"));
+    const quint32 version = in.u32(QStringLiteral("版本号"));
     if (version != 2)
-        Reader::fail(QStringLiteral("its version is %1, this program reads version 2").arg(version));
+        Reader::fail(QStringLiteral("文件版本为 %1，本程序只读第 2 版").arg(version));
 
     NetWeights net;
     net.file = file;
-    const quint32 inputSize = in.u32(QStringLiteral("the input size"));
+    const quint32 inputSize = in.u32(QStringLiteral("输入尺寸"));
     if (inputSize < 1 || inputSize > maxInputSize)
-        Reader::fail(QStringLiteral("its input size %1 is outside 1 to %2").arg(inputSize).arg(maxInputSize));
+        Reader::fail(QStringLiteral("输入尺寸 %1 不在 1 到 %2 之间").arg(inputSize).arg(maxInputSize));
     net.inputSize = int(inputSize);
 
-    const QString preparation = QStringLiteral("the picture preparation");
+    const QString preparation = QStringLiteral("图片预处理参数");
     const quint32 workFactor = in.u32(preparation);
     const std::vector<float> shares = in.floats(2, preparation);
     // Written as 32-bit floats: equal to this program's values within their rounding.
     if (workFactor != PicturePreparation::workFactor ||
         std::abs(shares[0] - PicturePreparation::fitShare) > 1e-6 ||
         shares[1] != PicturePreparation::inkThreshold)
-        Reader::fail(QStringLiteral("its net was trained on pictures prepared otherwise (ink above %1 fitted "
-                                    "into %2 of %3 times the input size; this program: above %4, into %5 "
-                                    "of %6 times)")
-                         .arg(shares[1])
-                         .arg(shares[0])
-                         .arg(workFactor)
-                         .arg(PicturePreparation::inkThreshold)
-                         .arg(PicturePreparation::fitShare)
-                         .arg(PicturePreparation::workFactor));
+        Reader::fail(
+            QStringLiteral("模型训练时的图片预处理与本程序不同（墨迹阈值 %1，占输入尺寸 %3 倍中的 %2；"
+                           "本程序：阈值 %4，占 %6 倍中的 %5）")
+                .arg(shares[1])
+                .arg(shares[0])
+                .arg(workFactor)
+                .arg(PicturePreparation::inkThreshold)
+                .arg(PicturePreparation::fitShare)
+                .arg(PicturePreparation::workFactor));
 
-    const quint32 classes = in.u32(QStringLiteral("the class count"));
+    const quint32 classes = in.u32(QStringLiteral("字数"));
     if (classes < 1 || classes > maxClasses)
-        Reader::fail(QStringLiteral("its class count %1 is outside 1 to %2").arg(classes).arg(maxClasses));
-    in.need(quint64(classes) * 4, QStringLiteral("the list of characters"));
+        Reader::fail(QStringLiteral("字数 %1 不在 1 到 %2 之间").arg(classes).arg(maxClasses));
+    in.need(quint64(classes) * 4, QStringLiteral("字符列表"));
     QSet<quint32> seen;
     net.characters.reserve(classes);
     for (quint32 i = 0; i < classes; ++i) {
-        const quint32 code = in.u32(QStringLiteral("the list of characters"));
+        const quint32 code = in.u32(QStringLiteral("字符列表"));
         if (!validCharacter(code))
-            Reader::fail(QStringLiteral("character %1 is U+%2, not a character")
+            Reader::fail(QStringLiteral("第 %1 个字 U+%2 不是可用的字符")
                              .arg(i + 1)
                              .arg(QString::number(code, 16).toUpper().rightJustified(4, QLatin1Char('0'))));
         if (seen.contains(code))
-            Reader::fail(QStringLiteral("character %1 (%2) is listed twice")
+            Reader::fail(QStringLiteral("第 %1 个字“%2”重复出现")
                              .arg(i + 1)
                              .arg(QString::fromUcs4(reinterpret_cast<const char32_t *>(&code), 1)));
         seen.insert(code);
         net.characters.push_back(char32_t(code));
     }
 
-    const quint32 count = in.u32(QStringLiteral("the layer count"));
+    const quint32 count = in.u32(QStringLiteral("层数"));
     if (count < 1 || count > maxLayers)
-        Reader::fail(QStringLiteral("its layer count %1 is outside 1 to %2").arg(count).arg(maxLayers));
+        Reader::fail(QStringLiteral("层数 %1 不在 1 到 %2 之间").arg(count).arg(maxLayers));
 
     // The shape each layer is given; flat once flattened.
     quint64 channels = 1, height = inputSize, width = inputSize;
     bool flat = false;
     for (quint32 n = 1; n <= count; ++n) {
-        const QString where = QStringLiteral("layer %1").arg(n);
-        const quint32 kind = in.u32(where + QStringLiteral("'s kind"));
+        const QString where = QStringLiteral("第 %1 层").arg(n);
+        const quint32 kind = in.u32(where + QStringLiteral("的类型"));
         if (kind < NetLayer::Convolution || kind > NetLayer::Output)
-            Reader::fail(QStringLiteral("%1 is of kind %2, which is none of 1 to 5").arg(where).arg(kind));
+            Reader::fail(QStringLiteral("%1的类型为 %2，不在 1 到 5 之中").arg(where).arg(kind));
         NetLayer layer;
         layer.kind = NetLayer::Kind(kind);
         layer.channels = int(channels);
         layer.height = int(height);
         layer.width = int(width);
-        const QString what = where + QStringLiteral(" (") + kindName(kind) + QLatin1Char(')');
+        const QString what = where + QStringLiteral("（") + kindName(kind) + QStringLiteral("）");
         const bool spatial =
             kind == NetLayer::Convolution || kind == NetLayer::MaxPool || kind == NetLayer::Flatten;
         if (spatial && flat)
-            Reader::fail(QStringLiteral("%1 comes after the values were flattened").arg(what));
+            Reader::fail(QStringLiteral("%1出现在展平之后").arg(what));
         if ((kind == NetLayer::Dense || kind == NetLayer::Output) && !flat)
-            Reader::fail(QStringLiteral("%1 comes before the values were flattened").arg(what));
+            Reader::fail(QStringLiteral("%1出现在展平之前").arg(what));
 
         if (kind == NetLayer::MaxPool) {
             if (height < 2 || width < 2)
-                Reader::fail(QStringLiteral("%1 is given %2 x %3 values, too few to halve")
-                                 .arg(what)
-                                 .arg(height)
-                                 .arg(width));
+                Reader::fail(
+                    QStringLiteral("%1的输入只有 %2 × %3，无法减半").arg(what).arg(height).arg(width));
             height /= 2;
             width /= 2;
         } else if (kind == NetLayer::Flatten) {
@@ -189,22 +187,21 @@ NetWeights readNetWeights(const QByteArray &file)
             layer.channels = int(channels);
             layer.height = layer.width = 1;
         } else {
-            const quint32 inputs = in.u32(what + QStringLiteral("'s input count"));
-            const quint32 outputs = in.u32(what + QStringLiteral("'s output count"));
+            const quint32 inputs = in.u32(what + QStringLiteral("的输入数"));
+            const quint32 outputs = in.u32(what + QStringLiteral("的输出数"));
             if (inputs != channels)
                 Reader::fail(
-                    QStringLiteral("%1 takes %2 inputs but is given %3").arg(what).arg(inputs).arg(channels));
+                    QStringLiteral("%1要 %2 个输入，实得 %3 个").arg(what).arg(inputs).arg(channels));
             const quint64 taps = kind == NetLayer::Convolution ? 9 : 1;
             const quint64 weights = quint64(outputs) * inputs * taps;
             if (outputs < 1 || weights > maxValues || channels * taps * height * width > maxValues ||
                 quint64(outputs) * height * width > maxValues)
-                Reader::fail(QStringLiteral("%1 has %2 outputs, outside 1 to what this program takes")
-                                 .arg(what)
-                                 .arg(outputs));
-            in.need(quint64(outputs) * 8 + weights, what + QStringLiteral("'s weights"));
-            const std::vector<float> scale = in.floats(outputs, what + QStringLiteral("'s scales"));
-            layer.bias = in.floats(outputs, what + QStringLiteral("'s biases"));
-            const qint8 *q = in.bytes(weights, what + QStringLiteral("'s weights"));
+                Reader::fail(
+                    QStringLiteral("%1有 %2 个输出，超出本程序所能处理的范围").arg(what).arg(outputs));
+            in.need(quint64(outputs) * 8 + weights, what + QStringLiteral("的权重"));
+            const std::vector<float> scale = in.floats(outputs, what + QStringLiteral("的缩放系数"));
+            layer.bias = in.floats(outputs, what + QStringLiteral("的偏置"));
+            const qint8 *q = in.bytes(weights, what + QStringLiteral("的权重"));
             // Left where they are: a copy would cost the program as much memory again.
             layer.quantised = q;
             layer.scale = scale;
@@ -214,10 +211,10 @@ NetWeights readNetWeights(const QByteArray &file)
         net.layers.push_back(std::move(layer));
     }
     if (!flat || channels != classes)
-        Reader::fail(QStringLiteral("its last layer gives %1 values for %2 characters")
+        Reader::fail(QStringLiteral("最后一层给出 %1 个值，而字符列表有 %2 个字")
                          .arg(channels * height * width)
                          .arg(classes));
     if (in.left() != 0)
-        Reader::fail(QStringLiteral("%1 bytes follow its last layer").arg(in.left()));
+        Reader::fail(QStringLiteral("最后一层之后还多出 %1 字节").arg(in.left()));
     return net;
 }

@@ -30,7 +30,7 @@ QStringList chineseCharacters(const QString &text)
     return characters;
 }
 
-// What a sheet is of, in a few characters: "长", "图表C", the start of a text.
+// What a sheet is of, in a few characters: "长", "图表 C", the start of a text.
 QString sheetSubject(SheetContent content, const QString &character, int chart, const QString &text,
                      bool *cut = nullptr)
 {
@@ -38,7 +38,7 @@ QString sheetSubject(SheetContent content, const QString &character, int chart, 
     case SheetContent::Character:
         return chineseCharacters(character).value(0);
     case SheetContent::Chart:
-        return chart >= 1 && chart <= ChartCount ? tr("图表%1").arg(chartLetters().value(chart - 1))
+        return chart >= 1 && chart <= ChartCount ? tr("图表 %1").arg(chartLetters().value(chart - 1))
                                                  : QString();
     case SheetContent::Text: {
         // The first few characters name a poem or a name well enough.
@@ -133,14 +133,14 @@ QString rowCaption(const SheetRow &row, const QString &handName)
 {
     QStringList parts;
     if (!row.readings.isEmpty())
-        parts << row.readings.join(u' ');
+        parts << row.readings.join(u'、');
     parts << handName;
     if (!row.charted)
-        parts << tr("不在3500常用字内");
+        parts << tr("不在 3500 个常用汉字之中");
     if (row.form.glyph.isEmpty())
         parts << tr("%1无合适字形，不作描摹").arg(handName);
     else if (!row.form.shows.isEmpty() && row.form.shows != row.character)
-        parts << tr("草书写作“%1”").arg(row.form.shows);
+        parts << tr("此体写作“%1”").arg(row.form.shows);
     return parts.join(QStringLiteral(" · "));
 }
 
@@ -153,17 +153,19 @@ int sheetPageCount(int rows, int rowsPerPage)
 
 QString sheetFileName(SheetContent content, const QString &character, int chart, const QString &text)
 {
-    const QString subject = sheetSubject(content, character, chart, text);
+    // "图表 C" reads well in a title; a file name is easier to type without its space.
+    const QString subject = sheetSubject(content, character, chart, text).remove(u' ');
     return subject.isEmpty() ? tr("练习纸.pdf") : tr("练习纸-%1.pdf").arg(subject);
 }
 
-QString sheetTitle(SheetContent content, const QString &character, int chart, const QString &text)
+QString sheetTitle(SheetContent content, const QString &character, int chart, const QString &text,
+                   const QString &script)
 {
     bool cut = false;
     const QString subject = sheetSubject(content, character, chart, text, &cut);
     if (subject.isEmpty())
-        return tr("草书练习纸");
-    return tr("草书练习纸 · %1%2").arg(subject, cut ? QStringLiteral("…") : QString());
+        return tr("%1练习纸").arg(script);
+    return tr("%1练习纸 · %2%3").arg(script, subject, cut ? QStringLiteral("…") : QString());
 }
 
 QTransform glyphPlacement(const QRectF &ink, qreal em, const QRectF &cell)

@@ -62,7 +62,8 @@ int sheetPageCount(int rows, int rowsPerPage);
 
 // The file name the save dialog proposes, such as "练习纸-长.pdf", and the title the PDF and its pages carry.
 QString sheetFileName(SheetContent content, const QString &character, int chart, const QString &text);
-QString sheetTitle(SheetContent content, const QString &character, int chart, const QString &text);
+QString sheetTitle(SheetContent content, const QString &character, int chart, const QString &text,
+                   const QString &script);
 
 // Places a glyph whose ink has the given bounds and whose font has the given em size into a cell: the em
 // square filling the cell less a margin, so that a small character stays small, shrunk further when the ink

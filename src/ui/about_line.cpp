@@ -28,10 +28,11 @@ QString breakAtWidestGaps(const QString &text, const QFontMetrics &metrics, int 
         run = text.at(i) == u' ' ? run + 1 : 0;
         widest = std::max(widest, run);
     }
-    if (widest == 0)
+    // The motto's halves are parted by an ideographic space, the last place left to break.
+    const QString gap = widest > 0 ? QString(widest, u' ') : QStringLiteral("\u3000");
+    if (widest == 0 && !text.contains(gap))
         return text;
 
-    const QString gap(widest, u' ');
     const QStringList parts = text.split(gap);
     QStringList lines;
     QString line = parts.front();

@@ -66,7 +66,7 @@ ChartPage::ChartPage(const Controls &controls, const CharacterData &characters, 
         windowAction(window, tr("手写识别…"), QStringLiteral("DrawingPadAction"), Qt::CTRL | Qt::Key_D);
     connect(m_padAction, &QAction::triggered, this, &ChartPage::openDrawingPad);
 
-    m_controls.view->setToolTip(tr("按 Ctrl+F 按汉字或拼音查找；双击一个字可放大查看"));
+    m_controls.view->setToolTip(tr("按 Ctrl+F 可用汉字或拼音查找；双击一个字可放大查看"));
     m_viewport->installEventFilter(this);
     m_controls.image->installEventFilter(this);
     m_controls.view->installEventFilter(this);
@@ -233,7 +233,7 @@ EnlargedView *ChartPage::enlarge(int entry)
         m_enlarged = new EnlargedView(m_characters, m_controls.window);
         connect(m_enlarged, &EnlargedView::nextChartSetRequested, this, &ChartPage::showNextChartSet);
         connect(m_enlarged, &EnlargedView::sheetsRequested, this,
-                [this](int shown) { openSheets(m_enlarged, shown, 0, m_enlarged->pickedHand()); });
+                [this](int shown) { openSheets(m_enlarged, shown, 0, m_enlarged->shownHand()); });
     }
     m_enlarged->setChartSet(m_chartSet);
     m_enlarged->showEntry(entry);

@@ -3,6 +3,7 @@
 #include "app/application.h"
 #include "core/app_error.h"
 #include "core/product.h"
+#include "hands/hands.h"
 #include "index/character_data.h"
 #include "links/url_opener.h"
 #include "links/web_links.h"
@@ -24,6 +25,17 @@ void openPage(const QString &address)
 {
     if (!openUrl(address))
         throw AppError(MainWindow::tr("无法打开网页 %1 ，请把这个地址复制到浏览器中打开。").arg(address));
+}
+
+// The status line credits the hand the charts are drawn in now.
+QString creditsFor(const QString &set)
+{
+    if (set == classicalHandKey())
+        return MainWindow::tr(
+            "本程序完全免费。图表草书取自青柳衡山的衡山毛笔草书字体（公有领域），缺字以刘建毛草补足；"
+            "常用字与读音取自Unicode字符数据库。");
+    return MainWindow::tr(
+        "本程序完全免费。图表草书取自刘建毛草字体（SIL OFL 1.1授权），常用字与读音取自Unicode字符数据库。");
 }
 
 QFont pixelFont(const QString &family, int pixelSize)
@@ -50,9 +62,7 @@ MainWindow::MainWindow(std::unique_ptr<CharacterData> owned, const CharacterData
     setFixedSize(879, 693);
     applyFonts();
 
-    auto *panel = new QLabel(
-        tr("本程序完全免费，草书字形取自刘建毛草字体（SIL OFL 1.1授权），字表与读音取自Unicode字符数据库。"),
-        ui->statusBar);
+    auto *panel = new QLabel(creditsFor(chartHandKey()), ui->statusBar);
     panel->setObjectName(QStringLiteral("statusNote"));
     ui->statusBar->addWidget(panel, 1);
     ui->statusBar->setFixedHeight(19);
@@ -85,6 +95,8 @@ MainWindow::MainWindow(std::unique_ptr<CharacterData> owned, const CharacterData
     connect(m_chartPage, &ChartPage::pageWanted, this,
             [this] { ui->pages->setCurrentWidget(ui->chartsTab); });
     connect(ui->pages, &QTabWidget::currentChanged, this, &MainWindow::fillEssayWhenShown);
+    connect(m_chartPage, &ChartPage::chartSetShown, panel,
+            [panel](const QString &set) { panel->setText(creditsFor(set)); });
 
     placeOnDesktop();
     ui->quitButton->setFocus();
@@ -111,7 +123,9 @@ void MainWindow::fillEssayWhenShown()
     if (ui->pages->currentWidget() != ui->essayTab || !text.isValid())
         return;
     essay->setFont(pixelFont(QStringLiteral("宋体"), 14));
-    essay->setPlainText(text.toString());
+    // Quoted characters in a row (“书”“为”) may part between a closing and an opening quote, as Chinese
+    // text does; Qt's line breaker keeps the whole run together otherwise.
+    essay->setPlainText(text.toString().replace(QStringLiteral("”“"), QStringLiteral("”\u200B“")));
     essay->setProperty("essay", QVariant());
 }
 

@@ -1,5 +1,7 @@
 #include "sheet_dialog.h"
 
+#include "hands/hands.h"
+
 #include "app/application.h"
 #include "charts/chart_catalogue.h"
 #include "core/app_error.h"
@@ -169,7 +171,7 @@ std::shared_ptr<SheetDialog::Job> SheetDialog::prepareJob(const QString &path) c
     job->hand = m_hands.value(m_hand->currentIndex(), m_hands.front());
     SheetDocument &document = job->document;
     document.options = options();
-    document.title = sheetTitle(content(), m_character, m_chart, text());
+    document.title = sheetTitle(content(), m_character, m_chart, text(), handScript(job->hand.key));
     document.rows = sheetRows(
         sheetCharacters(content(), m_character, m_chart, text(), &m_index, document.geometry.rowsPerPage()),
         &m_index, job->hand);

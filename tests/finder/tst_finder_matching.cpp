@@ -346,29 +346,28 @@ void TestFinderMatching::damagedTables_data()
     const Tables good = fixtureTables();
     QByteArray shortLine = good.index;
     shortLine.replace("\t0\t草\n", "\t0\n");
-    QTest::newRow("missing column") << shortLine << good.readings << "index.tsv, line 2: 12 fields";
+    QTest::newRow("missing column") << shortLine << good.readings << "index.tsv 第 2 行有 12 栏";
     QByteArray unknownCell = good.index;
     unknownCell.replace("\t0\t草\n", "\t3\t草\n");
-    QTest::newRow("unknown kind of cell") << unknownCell << good.readings << "bad entry for \"草\"";
+    QTest::newRow("unknown kind of cell") << unknownCell << good.readings << "（“草”）有误";
     QByteArray substituteOfNothing = good.index;
     substituteOfNothing.replace("\t0\t草\n", "\t2\t\n");
-    QTest::newRow("substitute without its form")
-        << substituteOfNothing << good.readings << "bad entry for \"草\"";
+    QTest::newRow("substitute without its form") << substituteOfNothing << good.readings << "（“草”）有误";
     QByteArray twoForms = good.index;
     twoForms.replace("\t0\t草\n", "\t0\t草書\n");
-    QTest::newRow("two characters as the form") << twoForms << good.readings << "bad entry for \"草\"";
+    QTest::newRow("two characters as the form") << twoForms << good.readings << "（“草”）有误";
     QByteArray notNumber = good.index;
     notNumber.replace("草\tcǎo\t3\t", "草\tcǎo\tC\t");
-    QTest::newRow("chart not a number") << notNumber << good.readings << "\"C\" is not a number";
+    QTest::newRow("chart not a number") << notNumber << good.readings << "“C”不是数字";
     QByteArray backwards = good.index;
     backwards.replace("鹰\tyīng\t21\t", "鹰\tyīng\t2\t");
-    QTest::newRow("chart order broken") << backwards << good.readings << "bad entry for \"鹰\"";
+    QTest::newRow("chart order broken") << backwards << good.readings << "（“鹰”）有误";
     QByteArray otherReading = good.readings;
     otherReading.replace("书\tshū", "书\tshù");
-    QTest::newRow("first reading differs") << good.index << otherReading << "does not match the index";
+    QTest::newRow("first reading differs") << good.index << otherReading << "与索引不符";
     QByteArray fewer = good.readings;
     fewer.chop(fewer.size() - fewer.lastIndexOf("鹰"));
-    QTest::newRow("a row short") << good.index << fewer << "has 17 rows";
+    QTest::newRow("a row short") << good.index << fewer << "有 17 条";
 }
 
 void TestFinderMatching::damagedTables()
@@ -418,8 +417,7 @@ void TestFinderMatching::cellKindsBySet()
         QCOMPARE(e.cursiveForm, QStringLiteral("草"));
     } catch (const AppError &error) {
         QVERIFY2(flags.isEmpty(), qPrintable(error.message()));
-        QVERIFY2(error.message().contains(QStringLiteral("bad entry for \"草\"")),
-                 qPrintable(error.message()));
+        QVERIFY2(error.message().contains(QStringLiteral("（“草”）有误")), qPrintable(error.message()));
     }
 }
 

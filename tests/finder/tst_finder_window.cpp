@@ -502,6 +502,8 @@ void TestFinderWindow::copyPutsImageOnClipboard()
     QCOMPARE(QGuiApplication::clipboard()->image().size(), pasted.size());
 }
 
+// A character the charts' hand lacks: the note says so, and the large paper shows the first hand that has
+// it, named under it, ready to copy; a hand the user picks that lacks it leaves the paper empty in grey.
 void TestFinderWindow::fallbackCharacterSaysSo()
 {
     const int entry = entryOf(QStringLiteral("瞭"));
@@ -511,9 +513,27 @@ void TestFinderWindow::fallbackCharacterSaysSo()
     auto *note = enlarged()->findChild<QLabel *>(QStringLiteral("EnlargedNote"));
     QVERIFY(note->isVisible());
     QVERIFY2(note->text().contains(QStringLiteral("没有")), qPrintable(note->text()));
+    QCOMPARE(enlarged()->pickedHand(), chartHandKey());
+    QString first;
+    for (const CursiveHand &hand : cursiveHands())
+        if (first.isEmpty() && !handDrawnForm(hand.key, QStringLiteral("瞭")).isEmpty())
+            first = hand.key;
+    QVERIFY2(!first.isEmpty() && first != chartHandKey(), qPrintable(first));
+    QCOMPARE(enlarged()->shownHand(), first);
+    QVERIFY(enlarged()
+                ->findChild<QLabel *>(QStringLiteral("EnlargedHandName"))
+                ->text()
+                .startsWith(handName(first)));
+    QVERIFY(enlarged()->findChild<QPushButton *>(QStringLiteral("EnlargedCopy"))->isEnabled());
+    QVERIFY(!enlarged()->formImage().isNull());
+
+    // Picked by hand, a hand without the character says so on a paper with no black ink.
+    const QString lacking = u"zhi-mang-xing"_s;
+    QVERIFY(handDrawnForm(lacking, QStringLiteral("瞭")).isEmpty());
+    enlarged()->pickHand(lacking);
+    QCOMPARE(enlarged()->shownHand(), lacking);
     QVERIFY(!enlarged()->findChild<QPushButton *>(QStringLiteral("EnlargedCopy"))->isEnabled());
     QVERIFY(enlarged()->formImage().isNull());
-    // The paper says so too, in grey, and shows no black ink.
     const QImage paper = enlarged()->findChild<QWidget *>(QStringLiteral("EnlargedGlyph"))->grab().toImage();
     int grey = 0;
     for (int y = 0; y < paper.height(); ++y) {
@@ -524,6 +544,7 @@ void TestFinderWindow::fallbackCharacterSaysSo()
         }
     }
     QVERIFY(grey > 20);
+    enlarged()->pickHand(chartHandKey());
 }
 
 void TestFinderWindow::noteNamesTheFormShown_data()
@@ -552,8 +573,9 @@ void TestFinderWindow::noteNamesTheFormShown()
         QVERIFY2(!note.contains(u'“'), qPrintable(note));
     else
         QVERIFY2(note.contains(named), qPrintable(note));
-    // A stand-in on the chart is no cursive form here either: nothing to copy.
-    QCOMPARE(!enlarged()->formImage().isNull(), drawn);
+    // A stand-in on the chart is no form of the charts' hand: the paper shows another hand's.
+    QCOMPARE(enlarged()->shownHand() == chartHandKey(), drawn);
+    QVERIFY(!enlarged()->formImage().isNull());
     QCOMPARE(index().at(entry).fallback, !drawn);
 }
 

@@ -319,19 +319,19 @@ void TestRecognizer::damagedWeights_data()
     QVERIFY(model.size() > 100);
     auto conv = [](WeightsWriter &w) -> WeightsWriter & { return w.layer(1, 1, 2, pattern); };
 
-    QTest::newRow("empty") << QByteArray() << u"does not start with \"QRCN\""_s;
-    QTest::newRow("bad magic") << QByteArray("QRCX" + good.mid(4)) << u"does not start with \"QRCN\""_s;
+    QTest::newRow("empty") << QByteArray() << u"文件开头不是“QRCN”"_s;
+    QTest::newRow("bad magic") << QByteArray("QRCX" + good.mid(4)) << u"文件开头不是“QRCN”"_s;
     // Version 1 files did not say how their pictures were prepared.
     QTest::newRow("version 1") << QByteArray(good.left(4) + QByteArray("\1\0\0\0", 4) + good.mid(8))
-                               << u"its version is 1, this program reads version 2"_s;
+                               << u"文件版本为 1，本程序只读第 2 版"_s;
     QTest::newRow("version 3") << QByteArray(good.left(4) + QByteArray("\3\0\0\0", 4) + good.mid(8))
-                               << u"its version is 3"_s;
-    QTest::newRow("cut in the header") << good.left(10) << u"ends at byte 10, inside the input size"_s;
-    QTest::newRow("cut in the preparation") << good.left(18) << u"inside the picture preparation"_s;
-    QTest::newRow("cut in the characters") << good.left(34) << u"inside the list of characters"_s;
-    QTest::newRow("cut before the layer count") << good.left(40) << u"inside the layer count"_s;
-    QTest::newRow("cut in a layer's sizes") << good.left(52) << u"layer 1 (convolution)'s output count"_s;
-    const QString otherwise = u"trained on pictures prepared otherwise"_s;
+                               << u"文件版本为 3"_s;
+    QTest::newRow("cut in the header") << good.left(10) << u"文件在第 10 字节处就结束了，输入尺寸不全"_s;
+    QTest::newRow("cut in the preparation") << good.left(18) << u"图片预处理参数不全"_s;
+    QTest::newRow("cut in the characters") << good.left(34) << u"字符列表不全"_s;
+    QTest::newRow("cut before the layer count") << good.left(40) << u"层数不全"_s;
+    QTest::newRow("cut in a layer's sizes") << good.left(52) << u"第 1 层（卷积层）的输出数不全"_s;
+    const QString otherwise = u"模型训练时的图片预处理与本程序不同"_s;
     QTest::newRow("working size 3 times the input")
         << WeightsWriter().header(5, {U'书'}, 1, 3).data() << otherwise;
     QTest::newRow("ink fitted into 90 %")
@@ -339,68 +339,64 @@ void TestRecognizer::damagedWeights_data()
     QTest::newRow("another ink threshold")
         << WeightsWriter().header(5, {U'书'}, 1, 2, 80.0f / 96.0f, 0.5f).data() << otherwise;
     QTest::newRow("fit share not a number")
-        << WeightsWriter().header(5, {U'书'}, 1, 2, std::nanf("")).data() << u"not a finite number"_s;
-    QTest::newRow("cut in the weights")
-        << good.left(good.size() - 1) << u"layer 6 (output layer)'s weights"_s;
-    QTest::newRow("model cut in half") << model.left(model.size() / 2) << u"ends at byte"_s;
-    QTest::newRow("model one byte short") << model.chopped(1) << u"ends at byte"_s;
-    QTest::newRow("trailing bytes") << QByteArray(good + "x") << u"1 bytes follow its last layer"_s;
-    QTest::newRow("model with trailing bytes")
-        << QByteArray(model + QByteArray(4, '\0')) << u"4 bytes follow"_s;
-    QTest::newRow("zero classes") << WeightsWriter().header(5, {}, 0).data() << u"class count 0"_s;
+        << WeightsWriter().header(5, {U'书'}, 1, 2, std::nanf("")).data() << u"不是有限数的值"_s;
+    QTest::newRow("cut in the weights") << good.left(good.size() - 1) << u"第 6 层（输出层）的权重不全"_s;
+    QTest::newRow("model cut in half") << model.left(model.size() / 2) << u"字节处就结束了"_s;
+    QTest::newRow("model one byte short") << model.chopped(1) << u"字节处就结束了"_s;
+    QTest::newRow("trailing bytes") << QByteArray(good + "x") << u"最后一层之后还多出 1 字节"_s;
+    QTest::newRow("model with trailing bytes") << QByteArray(model + QByteArray(4, '\0')) << u"多出 4 字节"_s;
+    QTest::newRow("zero classes") << WeightsWriter().header(5, {}, 0).data() << u"字数 0 不在"_s;
     QTest::newRow("absurd class count")
         << WeightsWriter().header(5, {}, 0).data().replace(24, 4, "\xff\xff\xff\x7f")
-        << u"class count 2147483647"_s;
-    QTest::newRow("zero input size") << WeightsWriter().header(0, {U'书'}, 1).data() << u"input size 0"_s;
+        << u"字数 2147483647 不在"_s;
+    QTest::newRow("zero input size") << WeightsWriter().header(0, {U'书'}, 1).data() << u"输入尺寸 0 不在"_s;
     QTest::newRow("character twice") << WeightsWriter().header(5, {U'书', U'为', U'书'}, 1).data()
-                                     << u"character 3 (书) is listed twice"_s;
+                                     << u"第 3 个字“书”重复出现"_s;
     QTest::newRow("surrogate") << WeightsWriter().header(5, {U'书', 0xD800}, 1).data()
-                               << u"U+D800, not a character"_s;
+                               << u"U+D800 不是可用的字符"_s;
     QTest::newRow("beyond Unicode") << WeightsWriter().header(5, {0x110000}, 1).data() << u"U+110000"_s;
     QTest::newRow("control character") << WeightsWriter().header(5, {0x0A}, 1).data() << u"U+000A"_s;
-    QTest::newRow("no layers") << WeightsWriter().header(5, {U'书'}, 0).data() << u"layer count 0"_s;
+    QTest::newRow("no layers") << WeightsWriter().header(5, {U'书'}, 0).data() << u"层数 0 不在"_s;
     QTest::newRow("unknown kind") << WeightsWriter().header(5, {U'书'}, 1).u32(6).data()
-                                  << u"layer 1 is of kind 6"_s;
+                                  << u"第 1 层的类型为 6"_s;
     QTest::newRow("convolution given the wrong channels")
         << WeightsWriter().header(5, {U'书'}, 1).layer(1, 3, 2, pattern).data()
-        << u"layer 1 (convolution) takes 3 inputs but is given 1"_s;
+        << u"第 1 层（卷积层）要 3 个输入，实得 1 个"_s;
     {
         WeightsWriter w;
         w.header(5, {U'书', U'为', U'风'}, 4);
         QTest::newRow("dense before flattening")
             << conv(w).layer(4, 2, 3, pattern).u32(3).layer(5, 3, 3, pattern).data()
-            << u"layer 2 (fully connected layer) comes before the values were flattened"_s;
+            << u"第 2 层（全连接层）出现在展平之前"_s;
     }
     {
         WeightsWriter w;
         w.header(5, {U'书', U'为', U'风'}, 3);
         QTest::newRow("dense given the wrong count")
-            << conv(w).u32(3).layer(5, 49, 3, pattern).data() << u"takes 49 inputs but is given 50"_s;
+            << conv(w).u32(3).layer(5, 49, 3, pattern).data() << u"要 49 个输入，实得 50 个"_s;
     }
     {
         WeightsWriter w;
         w.header(5, {U'书', U'为', U'风'}, 3);
         QTest::newRow("outputs are not the classes") << conv(w).u32(3).layer(5, 50, 4, pattern).data()
-                                                     << u"its last layer gives 4 values for 3 characters"_s;
+                                                     << u"最后一层给出 4 个值，而字符列表有 3 个字"_s;
     }
     QTest::newRow("never flattened") << WeightsWriter().header(5, {U'书'}, 1).u32(2).data()
-                                     << u"its last layer gives 4 values for 1 characters"_s;
+                                     << u"最后一层给出 4 个值，而字符列表有 1 个字"_s;
     QTest::newRow("pooling after flattening")
-        << WeightsWriter().header(5, {U'书'}, 2).u32(3).u32(2).data()
-        << u"layer 2 (max pooling) comes after the values were flattened"_s;
+        << WeightsWriter().header(5, {U'书'}, 2).u32(3).u32(2).data() << u"第 2 层（池化层）出现在展平之后"_s;
     QTest::newRow("pooling one value") << WeightsWriter().header(1, {U'书'}, 2).u32(2).u32(3).data()
-                                       << u"layer 1 (max pooling) is given 1 x 1 values"_s;
+                                       << u"第 1 层（池化层）的输入只有 1 × 1"_s;
     QTest::newRow("zero outputs") << WeightsWriter().header(5, {U'书'}, 1).u32(1).u32(1).u32(0).data()
-                                  << u"has 0 outputs"_s;
+                                  << u"有 0 个输出"_s;
     QTest::newRow("absurd outputs")
         << WeightsWriter().header(5, {U'书'}, 1).u32(1).u32(1).u32(0x7fffffff).data()
-        << u"has 2147483647 outputs"_s;
+        << u"有 2147483647 个输出"_s;
     {
         QByteArray nan = good;
         // The first scale of layer 1: after the header (44 bytes) and the layer's kind and sizes.
         nan.replace(56, 4, QByteArray("\0\0\xc0\x7f", 4));
-        QTest::newRow("scale not a number")
-            << nan << u"layer 1 (convolution)'s scales holds a value that is not"_s;
+        QTest::newRow("scale not a number") << nan << u"第 1 层（卷积层）的缩放系数中有一个不是有限数的值"_s;
     }
 }
 
@@ -413,8 +409,7 @@ void TestRecognizer::damagedWeights()
         QFAIL("damaged weights were read");
     } catch (const AppError &error) {
         QVERIFY2(error.message().contains(message), qPrintable(error.message()));
-        QVERIFY2(error.message().startsWith(u"The recognizer's weights cannot be read: "_s),
-                 qPrintable(error.message()));
+        QVERIFY2(error.message().startsWith(u"识字模型的数据无法读取："_s), qPrintable(error.message()));
     }
 }
 

@@ -168,15 +168,15 @@ void TestSheetLayout::rowsAndCaptions_data()
     QTest::addColumn<QString>("glyph");
     QTest::addColumn<QString>("caption");
 
-    QTest::newRow("charted, in the hand") << u"乐"_s << true << u"乐"_s << u"lè yuè · 试笔"_s;
+    QTest::newRow("charted, in the hand") << u"乐"_s << true << u"乐"_s << u"lè、yuè · 试笔"_s;
     QTest::newRow("written as its traditional form")
-        << u"发"_s << true << u"发"_s << u"fā fà · 试笔 · 草书写作“發”"_s;
+        << u"发"_s << true << u"发"_s << u"fā、fà · 试笔 · 此体写作“發”"_s;
     QTest::newRow("charted, no fit form in the hand")
         << u"面"_s << true << QString() << u"miàn · 试笔 · 试笔无合适字形，不作描摹"_s;
     QTest::newRow("outside the common ones, in the hand")
-        << u"長"_s << false << u"長"_s << u"试笔 · 不在3500常用字内"_s;
+        << u"長"_s << false << u"長"_s << u"试笔 · 不在 3500 个常用汉字之中"_s;
     QTest::newRow("outside the common ones and the hand")
-        << u"𠀋"_s << false << QString() << u"试笔 · 不在3500常用字内 · 试笔无合适字形，不作描摹"_s;
+        << u"𠀋"_s << false << QString() << u"试笔 · 不在 3500 个常用汉字之中 · 试笔无合适字形，不作描摹"_s;
 }
 
 void TestSheetLayout::rowsAndCaptions()
@@ -224,21 +224,25 @@ void TestSheetLayout::fileName_data()
     QTest::addColumn<QString>("character");
     QTest::addColumn<int>("chart");
     QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("script");
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("title");
-    QTest::newRow("a character") << SheetContent::Character << u"长"_s << 0 << QString() << u"练习纸-长.pdf"_s
-                                 << u"草书练习纸 · 长"_s;
-    QTest::newRow("a chart") << SheetContent::Chart << QString() << 3 << QString() << u"练习纸-图表C.pdf"_s
-                             << u"草书练习纸 · 图表C"_s;
-    QTest::newRow("the last chart") << SheetContent::Chart << QString() << 22 << QString()
-                                    << u"练习纸-图表Z.pdf"_s << u"草书练习纸 · 图表Z"_s;
+    const QString cursive = u"草书"_s, running = u"行书"_s;
+    QTest::newRow("a character") << SheetContent::Character << u"长"_s << 0 << QString() << cursive
+                                 << u"练习纸-长.pdf"_s << u"草书练习纸 · 长"_s;
+    QTest::newRow("a character in a running hand") << SheetContent::Character << u"长"_s << 0 << QString()
+                                                   << running << u"练习纸-长.pdf"_s << u"行书练习纸 · 长"_s;
+    QTest::newRow("a chart") << SheetContent::Chart << QString() << 3 << QString() << cursive
+                             << u"练习纸-图表C.pdf"_s << u"草书练习纸 · 图表 C"_s;
+    QTest::newRow("the last chart") << SheetContent::Chart << QString() << 22 << QString() << running
+                                    << u"练习纸-图表Z.pdf"_s << u"行书练习纸 · 图表 Z"_s;
     QTest::newRow("a poem by its first characters")
-        << SheetContent::Text << QString() << 0 << u"床前明月光，疑是地上霜。"_s << u"练习纸-床前明月.pdf"_s
-        << u"草书练习纸 · 床前明月…"_s;
+        << SheetContent::Text << QString() << 0 << u"床前明月光，疑是地上霜。"_s << cursive
+        << u"练习纸-床前明月.pdf"_s << u"草书练习纸 · 床前明月…"_s;
     QTest::newRow("a name, and no path signs") << SheetContent::Text << QString() << 0 << u"../王/小"_s
-                                               << u"练习纸-王小.pdf"_s << u"草书练习纸 · 王小"_s;
+                                               << cursive << u"练习纸-王小.pdf"_s << u"草书练习纸 · 王小"_s;
     QTest::newRow("nothing to name it by")
-        << SheetContent::Text << QString() << 0 << u"，"_s << u"练习纸.pdf"_s << u"草书练习纸"_s;
+        << SheetContent::Text << QString() << 0 << u"，"_s << running << u"练习纸.pdf"_s << u"行书练习纸"_s;
 }
 
 void TestSheetLayout::fileName()
@@ -247,10 +251,11 @@ void TestSheetLayout::fileName()
     QFETCH(QString, character);
     QFETCH(int, chart);
     QFETCH(QString, text);
+    QFETCH(QString, script);
     QFETCH(QString, name);
     QFETCH(QString, title);
     QCOMPARE(sheetFileName(content, character, chart, text), name);
-    QCOMPARE(sheetTitle(content, character, chart, text), title);
+    QCOMPARE(sheetTitle(content, character, chart, text, script), title);
 }
 
 void TestSheetLayout::glyphPlacement_data()

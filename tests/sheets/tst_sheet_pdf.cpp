@@ -306,11 +306,11 @@ void TestSheetPdf::headers_data()
                                                   u"光 guāng · 刘建毛草"_s};
     QTest::newRow("several readings, a traditional form")
         << u"发乐"_s
-        << QStringList{u"发 fā fà · 刘建毛草 · 草书写作“發”"_s, u"乐 lè yuè · 刘建毛草 · 草书写作“樂”"_s};
+        << QStringList{u"发 fā、fà · 刘建毛草 · 此体写作“發”"_s, u"乐 lè、yuè · 刘建毛草 · 此体写作“樂”"_s};
     QTest::newRow("no fit form, and outside the common characters")
         << u"面長"_s
         << QStringList{u"面 miàn · 刘建毛草 · 刘建毛草无合适字形，不作描摹"_s,
-                       u"長 刘建毛草 · 不在3500常用字内 · 刘建毛草无合适字形，不作描摹"_s};
+                       u"長 刘建毛草 · 不在 3500 个常用汉字之中 · 刘建毛草无合适字形，不作描摹"_s};
 }
 
 void TestSheetPdf::headers()

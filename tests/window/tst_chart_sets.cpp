@@ -329,7 +329,9 @@ void TestChartSets::borrowedFormSaysWhose()
     QCOMPARE(enlarged()->entry(), entry);
     QCOMPARE(enlarged()->pickedHand(), Kouzan);
     QCOMPARE(enlarged()->findChild<QLabel *>(u"EnlargedNote"_s)->text(), line);
-    QVERIFY(enlarged()->formImage().isNull());
+    // The paper shows the first hand that has the character, not an empty sheet.
+    QVERIFY(enlarged()->shownHand() != Kouzan);
+    QVERIFY(!enlarged()->formImage().isNull());
     // In the default set the same character is an ordinary cell.
     window->chartPage()->showChartSet(Liu);
     QVERIFY(!enlarged()->findChild<QLabel *>(u"EnlargedNote"_s)->text().contains(line));

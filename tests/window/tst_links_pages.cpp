@@ -1,9 +1,11 @@
 #include "app/fonts.h"
 #include "core/product.h"
+#include "hands/hands.h"
 #include "links/url_opener.h"
 #include "links/web_links.h"
 #include "support/window_test.h"
 #include "ui/about_line.h"
+#include "ui/chart_page.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QLabel>
@@ -53,13 +55,12 @@ private slots:
     void aboutLineBreaks();
     void statusLineSays_data();
     void statusLineSays();
-    void statusLineFits();
 };
 
 namespace {
 
 // The About line as the window definition has it, before the host is put in.
-const QString aboutTemplate = u"Velmora %1      我为人人 人人为我"_s;
+const QString aboutTemplate = u"Velmora %1      我为人人　人人为我"_s;
 
 // Qt's own wrapping of a label's text at the label's width, compared with the lines the text holds: equal
 // heights mean the label draws the text on exactly the lines it was given.
@@ -224,6 +225,11 @@ void TestLinksPages::essayWrapsInTheBox()
             QVERIFY2(!closing.contains(text.front()), qPrintable(text));
             QVERIFY2(!opening.contains(text.back()), qPrintable(text));
             QVERIFY2(line.naturalTextWidth() <= line.width(), qPrintable(text));
+            // A wrapped line fills the box but for a mark or two held back from its start or end: no run
+            // of quoted characters pushes whole characters onto the next line.
+            if (i + 1 < layout->lineCount())
+                QVERIFY2(line.width() - line.naturalTextWidth() < 2.5 * essay->font().pixelSize(),
+                         qPrintable(text));
         }
         if (layout->lineCount() > 1)
             ++wrapped;
@@ -268,7 +274,7 @@ void TestLinksPages::aboutLineBreaks_data()
     QTest::addColumn<int>("width");
     QTest::addColumn<QStringList>("expected");
 
-    const QString motto = u"我为人人 人人为我"_s;
+    const QString motto = u"我为人人　人人为我"_s;
     const QString built = u"www.velmora.example"_s;
     QTest::newRow("built-in host, one line") << built << 400 << QStringList{aboutTemplate.arg(built)};
     QTest::newRow("host with a port, one line")
@@ -307,26 +313,36 @@ void TestLinksPages::aboutLineBreaks()
     QCOMPARE(about->height(), about->fontMetrics().boundingRect(about->contentsRect(), 0, text).height());
 }
 
+// The status line credits the hand the charts are drawn in, and follows a switch of hands.
 void TestLinksPages::statusLineSays_data()
 {
-    QTest::addColumn<QString>("phrase");
+    QTest::addColumn<QString>("set");
+    QTest::addColumn<QStringList>("phrases");
+    QTest::addColumn<QStringList>("absent");
 
-    QTest::newRow("free") << u"本程序完全免费"_s;
-    QTest::newRow("the cursive font") << u"刘建毛草字体"_s;
-    QTest::newRow("its licence") << u"SIL OFL 1.1"_s;
-    QTest::newRow("characters and readings") << u"Unicode字符数据库"_s;
+    const QString free = u"本程序完全免费"_s, unicode = u"Unicode字符数据库"_s;
+    QTest::newRow("the charts' own hand")
+        << chartHandKey() << QStringList{free, u"刘建毛草字体"_s, u"SIL OFL 1.1"_s, unicode}
+        << QStringList{u"衡山"_s};
+    QTest::newRow("the classical hand")
+        << classicalHandKey() << QStringList{free,          u"衡山毛笔草书字体"_s, u"青柳衡山"_s,
+                                             u"公有领域"_s, u"以刘建毛草补足"_s,   unicode}
+        << QStringList{u"SIL OFL"_s};
 }
 
 void TestLinksPages::statusLineSays()
 {
-    QFETCH(QString, phrase);
-    QVERIFY2(child<QLabel>("statusNote")->text().contains(phrase), qPrintable(phrase));
-}
-
-void TestLinksPages::statusLineFits()
-{
+    QFETCH(QString, set);
+    QFETCH(QStringList, phrases);
+    QFETCH(QStringList, absent);
+    window->chartPage()->showChartSet(set);
+    const QString text = child<QLabel>("statusNote")->text();
+    for (const QString &phrase : phrases)
+        QVERIFY2(text.contains(phrase), qPrintable(phrase + u" not in "_s + text));
+    for (const QString &phrase : absent)
+        QVERIFY2(!text.contains(phrase), qPrintable(phrase + u" in "_s + text));
+    // Each credit fits the bar whole, on one line.
     auto *status = child<QLabel>("statusNote");
-    const QString text = status->text();
     QVERIFY(text.endsWith(u"。"_s));
     QVERIFY(!text.contains(u'\n'));
     // Nothing of the program's material is collected from the internet.
@@ -337,6 +353,7 @@ void TestLinksPages::statusLineFits()
              qPrintable(QString::number(metrics.horizontalAdvance(text))));
     QVERIFY(status->contentsRect().height() >= metrics.height());
     QVERIFY(child<QStatusBar>("statusBar")->rect().contains(status->geometry()));
+    window->chartPage()->showChartSet(chartHandKey());
 }
 
 QUILLORY_TEST_MAIN(TestLinksPages)
