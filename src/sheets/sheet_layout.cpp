@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -19,6 +20,8 @@ QString tr(const char *text)
 
 // A pale margin around the form keeps it off the cell's border, where the pen would meet the grid.
 constexpr qreal glyphMarginShare = 0.06;
+// The typical ink of the charts' hand, as a share of its em: every hand is sized to fill a cell as it does.
+constexpr qreal referenceInkShare = 0.9;
 
 QStringList chineseCharacters(const QString &text)
 {
@@ -81,8 +84,20 @@ QRectF SheetGeometry::footerRect() const
     return QRectF(margin, page.height() - margin, page.width() - 2 * margin, margin / 2);
 }
 
+namespace {
+QStringList eachRepeated(const QStringList &characters, int times)
+{
+    QStringList rows;
+    rows.reserve(characters.size() * std::max(times, 1));
+    for (const QString &c : characters)
+        for (int i = 0; i < std::max(times, 1); ++i)
+            rows << c;
+    return rows;
+}
+} // namespace
+
 QStringList sheetCharacters(SheetContent content, const QString &character, int chart, const QString &text,
-                            const CharacterIndex *index, int rowsPerPage)
+                            const CharacterIndex *index, int rowsPerPage, int rowsEach)
 {
     switch (content) {
     case SheetContent::Character:
@@ -99,13 +114,13 @@ QStringList sheetCharacters(SheetContent content, const QString &character, int 
         }
         if (characters.isEmpty())
             throw AppError(tr("没有可打印的图表"));
-        return characters;
+        return eachRepeated(characters, rowsEach);
     }
     case SheetContent::Text: {
         const QStringList characters = chineseCharacters(text);
         if (characters.isEmpty())
             throw AppError(tr("文本里没有汉字，请输入要练习的字"));
-        return characters;
+        return eachRepeated(characters, rowsEach);
     }
     }
     return {};
@@ -168,8 +183,10 @@ QString sheetTitle(SheetContent content, const QString &character, int chart, co
     return tr("%1练习纸 · %2%3").arg(script, subject, cut ? QStringLiteral("…") : QString());
 }
 
-QTransform glyphPlacement(const QRectF &ink, qreal em, const QRectF &cell)
+QTransform glyphPlacement(const QRectF &ink, qreal em, const QRectF &cell, qreal typicalShare)
 {
+    if (typicalShare > 0)
+        em *= typicalShare / referenceInkShare;
     const qreal room = std::min(cell.width(), cell.height()) * (1 - 2 * glyphMarginShare);
     qreal scale = em > 0 ? room / em : 1;
     if (ink.width() > 0 && ink.height() > 0)
@@ -179,4 +196,22 @@ QTransform glyphPlacement(const QRectF &ink, qreal em, const QRectF &cell)
     transform.scale(scale, scale);
     transform.translate(-ink.center().x(), -ink.center().y());
     return transform;
+}
+
+QStringView inkSample()
+{
+    return u"永天地人山水日月中大小上下江河明春花白石林心思家字学生";
+}
+
+qreal typicalInkShare(const QList<QRectF> &inks, qreal em)
+{
+    std::vector<qreal> sides;
+    for (const QRectF &ink : inks)
+        if (!ink.isEmpty())
+            sides.push_back(std::max(ink.width(), ink.height()));
+    if (sides.empty() || em <= 0)
+        return 0;
+    const auto middle = sides.begin() + qsizetype(sides.size() / 2);
+    std::nth_element(sides.begin(), middle, sides.end());
+    return *middle / em;
 }

@@ -27,6 +27,7 @@ const QColor borderInk(0xd4, 0x8a, 0x8a);
 const QColor guideInk(0xe6, 0xb0, 0xb0);
 // Light enough that a black stroke over it stands out, dark enough to see in a cheap print.
 const QColor traceInk(0xbe, 0xbe, 0xbe);
+const QColor modelInk(Qt::black);       // the first cell shows the form in full, as a printed 字帖 does
 const QColor noteInk(0x8c, 0x8c, 0x8c); // the grey of the charts' marked cells
 const QColor captionInk(0x50, 0x50, 0x50);
 
@@ -44,6 +45,10 @@ public:
         : m_painter(painter), m_document(document), m_hand(hand), m_font(hand.fontData, fontEm),
           m_mm(QTransform::fromScale(resolution / 25.4, resolution / 25.4))
     {
+        QList<QRectF> inks;
+        for (const QChar c : inkSample())
+            inks << outline(QString(c)).boundingRect();
+        m_typicalInk = typicalInkShare(inks, fontEm);
     }
 
     void paintPage(int page, int pages)
@@ -79,16 +84,17 @@ private:
                            Qt::AlignLeft | Qt::AlignBottom, rowCaption(row, m_hand.name));
 
         const QPainterPath form = outline(row.form.glyph);
-        const int traceCells = std::clamp(m_document.options.traceCells, 0, g.columns());
+        // The model cell, then the cells to trace.
+        const int formCells = std::clamp(1 + m_document.options.traceCells, 0, g.columns());
         for (int c = 0; c < g.columns(); ++c) {
             const QRectF cell = g.cellRect(r, c);
             paintGrid(cell);
-            if (c >= traceCells)
+            if (c >= formCells)
                 continue;
             if (form.isEmpty())
                 paintMark(cell);
             else
-                paintForm(form, cell);
+                paintForm(form, cell, c == 0 ? modelInk : traceInk);
         }
     }
 
@@ -109,12 +115,12 @@ private:
         m_painter.drawRect(box);
     }
 
-    void paintForm(const QPainterPath &form, const QRectF &cell)
+    void paintForm(const QPainterPath &form, const QRectF &cell, const QColor &ink)
     {
         m_painter.save();
         m_painter.setPen(Qt::NoPen);
-        m_painter.setBrush(traceInk);
-        m_painter.setTransform(glyphPlacement(form.boundingRect(), fontEm, cell) * m_mm);
+        m_painter.setBrush(ink);
+        m_painter.setTransform(glyphPlacement(form.boundingRect(), fontEm, cell, m_typicalInk) * m_mm);
         m_painter.drawPath(form);
         m_painter.restore();
     }
@@ -152,6 +158,7 @@ private:
     const Hand &m_hand;
     QRawFont m_font;
     QTransform m_mm; // millimetres to device units
+    qreal m_typicalInk = 0;
     QHash<QString, QPainterPath> m_outlines;
 };
 

@@ -10,8 +10,9 @@
 class QIODevice;
 
 // Practice sheets as a PDF: A4 pages of rows, each a small header (the print form, readings, hand, notes)
-// above square cells with the grid; the hand's form in pale grey in the first cells to trace over, then
-// empty cells. The forms are the font's outlines, filled as vector paths, so that the sheet prints sharp.
+// above square cells with the grid; the hand's form in black in the first cell as the model, in pale
+// grey in the next ones to trace over, then empty cells. The forms are the font's outlines, filled as vector
+// paths, so that the sheet prints sharp.
 struct SheetDocument {
     QString title; // the PDF's title and the pages' footer
     QList<SheetRow> rows;

@@ -34,7 +34,8 @@ SheetDialog::SheetDialog(QWidget *parent, const CharacterIndex &index, int entry
       m_ofCharacter(new QRadioButton(this)), m_ofChart(new QRadioButton(this)),
       m_ofText(new QRadioButton(tr("一段文字："), this)), m_text(new QPlainTextEdit(this)),
       m_grid(new QComboBox(this)), m_hand(new QComboBox(this)), m_traceCells(new QSpinBox(this)),
-      m_buttons(new QDialogButtonBox(this)), m_progress(new QProgressBar(this))
+      m_rowsEach(new QSpinBox(this)), m_buttons(new QDialogButtonBox(this)),
+      m_progress(new QProgressBar(this))
 {
     setObjectName(QStringLiteral("SheetDialog"));
     setWindowTitle(tr("打印练习纸"));
@@ -84,7 +85,16 @@ SheetDialog::SheetDialog(QWidget *parent, const CharacterIndex &index, int entry
     m_traceCells->setRange(1, MaxTraceCells);
     m_traceCells->setValue(last.options.traceCells);
     m_traceCells->setSuffix(tr(" 格"));
-    m_traceCells->setToolTip(tr("每行前几格印有浅灰色字形，照着描写；其余格子留空"));
+    m_traceCells->setToolTip(tr("每行第一格印黑色范字，其后几格印浅灰色字形，照着描写；其余格子留空"));
+    m_rowsEach->setObjectName(QStringLiteral("SheetRowsEach"));
+    m_rowsEach->setRange(1, MaxRowsEach);
+    m_rowsEach->setValue(std::clamp(last.options.rowsEach, 1, MaxRowsEach));
+    m_rowsEach->setSuffix(tr(" 行"));
+    m_rowsEach->setToolTip(tr("图表或文字中的每个字连印几行；字少时可铺满一页"));
+    // One character fills its page already.
+    const auto offerRows = [this] { m_rowsEach->setEnabled(!m_ofCharacter->isChecked()); };
+    connect(m_ofCharacter, &QRadioButton::toggled, this, offerRows);
+    offerRows();
 
     auto *what = new QVBoxLayout;
     what->addWidget(m_ofCharacter);
@@ -96,6 +106,7 @@ SheetDialog::SheetDialog(QWidget *parent, const CharacterIndex &index, int entry
     form->addRow(tr("格子："), m_grid);
     form->addRow(tr("字体："), m_hand);
     form->addRow(tr("描摹格数："), m_traceCells);
+    form->addRow(tr("每字行数："), m_rowsEach);
 
     QPushButton *saveButton = m_buttons->addButton(tr("保存…"), QDialogButtonBox::AcceptRole);
     saveButton->setObjectName(QStringLiteral("SheetSave"));
@@ -136,6 +147,7 @@ SheetOptions SheetDialog::options() const
     SheetOptions options;
     options.grid = SheetGrid(m_grid->currentData().toInt());
     options.traceCells = m_traceCells->value();
+    options.rowsEach = m_rowsEach->value();
     return options;
 }
 
@@ -172,9 +184,9 @@ std::shared_ptr<SheetDialog::Job> SheetDialog::prepareJob(const QString &path) c
     SheetDocument &document = job->document;
     document.options = options();
     document.title = sheetTitle(content(), m_character, m_chart, text(), handScript(job->hand.key));
-    document.rows = sheetRows(
-        sheetCharacters(content(), m_character, m_chart, text(), &m_index, document.geometry.rowsPerPage()),
-        &m_index, job->hand);
+    document.rows = sheetRows(sheetCharacters(content(), m_character, m_chart, text(), &m_index,
+                                              document.geometry.rowsPerPage(), document.options.rowsEach),
+                              &m_index, job->hand);
     return job;
 }
 

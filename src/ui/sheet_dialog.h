@@ -82,6 +82,7 @@ private:
     QComboBox *m_grid;
     QComboBox *m_hand;
     QSpinBox *m_traceCells;
+    QSpinBox *m_rowsEach;
     QDialogButtonBox *m_buttons;
     QProgressBar *m_progress;
     QThread *m_writer = nullptr;

@@ -143,9 +143,12 @@ void TestSheetDialog::choices_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("grid"); // index in the combo box
     QTest::addColumn<int>("traceCells");
+    QTest::addColumn<int>("rowsEach");
     QTest::addColumn<int>("pages");
-    QTest::newRow("a poem, 米字格") << u"床前明月光，\n疑是地上霜。"_s << 1 << 3 << 2;
-    QTest::newRow("a name, one to trace") << u"王小明"_s << 0 << 1 << 1;
+    QTest::newRow("a poem, 米字格") << u"床前明月光，\n疑是地上霜。"_s << 1 << 3 << 1 << 2;
+    QTest::newRow("a name, one to trace") << u"王小明"_s << 0 << 1 << 1 << 1;
+    QTest::newRow("a name filling its page") << u"王小明"_s << 0 << 2 << 3 << 1;
+    QTest::newRow("a poem's line, two rows each") << u"床前明月光"_s << 0 << 2 << 2 << 2;
 }
 
 // Typing a text chooses it; the grid and the trace cells reach the sheet.
@@ -154,6 +157,7 @@ void TestSheetDialog::choices()
     QFETCH(QString, text);
     QFETCH(int, grid);
     QFETCH(int, traceCells);
+    QFETCH(int, rowsEach);
     QFETCH(int, pages);
     SheetDialog d(window.get(), *characters().index(), characters().index()->find(u"草"_s), 0);
     QCOMPARE(d.content(), SheetContent::Character);
@@ -167,6 +171,10 @@ void TestSheetDialog::choices()
     QCOMPARE(trace->value(), 2);
     QCOMPARE(trace->minimum(), 1);
     QCOMPARE(trace->maximum(), 3);
+    // One character fills its page anyway: rows each is for a chart or a text.
+    auto *rows = d.findChild<QSpinBox *>(u"SheetRowsEach"_s);
+    QCOMPARE(rows->value(), 1);
+    QVERIFY(!rows->isEnabled());
 
     auto *edit = d.findChild<QPlainTextEdit *>(u"SheetText"_s);
     // Text arrives as an input method commits it, the way Chinese is typed.
@@ -177,8 +185,11 @@ void TestSheetDialog::choices()
     QCOMPARE(d.text(), text);
     gridBox->setCurrentIndex(grid);
     trace->setValue(traceCells);
+    QVERIFY(rows->isEnabled());
+    rows->setValue(rowsEach);
     QCOMPARE(d.options().grid, grid == 1 ? SheetGrid::Mi : SheetGrid::Tian);
     QCOMPARE(d.options().traceCells, traceCells);
+    QCOMPARE(d.options().rowsEach, rowsEach);
     const QString pdf = m_dir.filePath(d.fileName());
     d.saveTo(pdf);
     QCOMPARE(pdfPages(pdf), pages);
@@ -273,6 +284,7 @@ void TestSheetDialog::keepsTextAndLayoutForTheRun()
     first->findChild<QPlainTextEdit *>(u"SheetText"_s)->setPlainText(u"床前明月光"_s);
     first->findChild<QComboBox *>(u"SheetGrid"_s)->setCurrentIndex(1);
     first->findChild<QSpinBox *>(u"SheetTraceCells"_s)->setValue(3);
+    first->findChild<QSpinBox *>(u"SheetRowsEach"_s)->setValue(2);
     first->reject();
     QTRY_VERIFY(!openDialog());
 
@@ -282,6 +294,7 @@ void TestSheetDialog::keepsTextAndLayoutForTheRun()
     QCOMPARE(again->text(), u"床前明月光"_s);
     QCOMPARE(again->options().grid, SheetGrid::Mi);
     QCOMPARE(again->options().traceCells, 3);
+    QCOMPARE(again->options().rowsEach, 2);
     QCOMPARE(again->content(), SheetContent::Character);
     again->reject();
 }

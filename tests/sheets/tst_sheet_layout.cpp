@@ -61,6 +61,10 @@ private slots:
     void fileName();
     void glyphPlacement_data();
     void glyphPlacement();
+    void glyphPlacementByTheHandsInk_data();
+    void glyphPlacementByTheHandsInk();
+    void typicalInk_data();
+    void typicalInk();
 };
 
 void TestSheetLayout::geometry_data()
@@ -119,28 +123,40 @@ void TestSheetLayout::characters_data()
     QTest::addColumn<QString>("character");
     QTest::addColumn<int>("chart");
     QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("rowsEach");
     QTest::addColumn<QStringList>("expected"); // empty: the user is told there is nothing to print
 
     const QString ming = u"明"_s;
     QTest::newRow("one character fills a page")
-        << SheetContent::Character << ming << 0 << QString() << QStringList(9, ming);
+        << SheetContent::Character << ming << 0 << QString() << 1 << QStringList(9, ming);
+    QTest::newRow("one character fills a page, however many rows each")
+        << SheetContent::Character << ming << 0 << QString() << 3 << QStringList(9, ming);
+    QTest::newRow("a chart, each character two rows running")
+        << SheetContent::Chart << QString() << 12 << QString() << 2
+        << QStringList{u"面"_s, u"面"_s, ming, ming};
+    QTest::newRow("a short text fills its page") << SheetContent::Text << QString() << 0 << u"王小明"_s << 3
+                                                 << u"王 王 王 小 小 小 明 明 明"_s.split(u' ');
+    QTest::newRow("rows each below one counts as one")
+        << SheetContent::Text << QString() << 0 << u"王小"_s << 0 << QStringList{u"王"_s, u"小"_s};
+    QTest::newRow("nothing to print stays nothing, repeated")
+        << SheetContent::Text << QString() << 0 << u"，。"_s << 4 << QStringList();
     QTest::newRow("a chart in chart order")
-        << SheetContent::Chart << QString() << 12 << QString() << QStringList{u"面"_s, ming};
+        << SheetContent::Chart << QString() << 12 << QString() << 1 << QStringList{u"面"_s, ming};
     QTest::newRow("a chart without characters")
-        << SheetContent::Chart << QString() << 13 << QString() << QStringList();
+        << SheetContent::Chart << QString() << 13 << QString() << 1 << QStringList();
     QTest::newRow("a chart out of range")
-        << SheetContent::Chart << QString() << 23 << QString() << QStringList();
+        << SheetContent::Chart << QString() << 23 << QString() << 1 << QStringList();
     QTest::newRow("a poem keeps its order and repeats, not its punctuation")
-        << SheetContent::Text << QString() << 0 << u"举头望明月，\n低头思故乡。"_s
+        << SheetContent::Text << QString() << 0 << u"举头望明月，\n低头思故乡。"_s << 1
         << u"举 头 望 明 月 低 头 思 故 乡"_s.split(u' ');
     QTest::newRow("a name among other scripts")
-        << SheetContent::Text << QString() << 0 << u"Wang 王小明 (2024)"_s
+        << SheetContent::Text << QString() << 0 << u"Wang 王小明 (2024)"_s << 1
         << QStringList{u"王"_s, u"小"_s, ming};
     QTest::newRow("characters outside the common ones and the basic plane")
-        << SheetContent::Text << QString() << 0 << u"長𠀋〇"_s << QStringList{u"長"_s, u"𠀋"_s, u"〇"_s};
-    QTest::newRow("an empty text") << SheetContent::Text << QString() << 0 << QString() << QStringList();
+        << SheetContent::Text << QString() << 0 << u"長𠀋〇"_s << 1 << QStringList{u"長"_s, u"𠀋"_s, u"〇"_s};
+    QTest::newRow("an empty text") << SheetContent::Text << QString() << 0 << QString() << 1 << QStringList();
     QTest::newRow("punctuation only")
-        << SheetContent::Text << QString() << 0 << u"，。 abc 123"_s << QStringList();
+        << SheetContent::Text << QString() << 0 << u"，。 abc 123"_s << 1 << QStringList();
 }
 
 void TestSheetLayout::characters()
@@ -149,10 +165,11 @@ void TestSheetLayout::characters()
     QFETCH(QString, character);
     QFETCH(int, chart);
     QFETCH(QString, text);
+    QFETCH(int, rowsEach);
     QFETCH(QStringList, expected);
     const CharacterIndex index = fixtureIndex();
     try {
-        const QStringList found = sheetCharacters(content, character, chart, text, &index, 9);
+        const QStringList found = sheetCharacters(content, character, chart, text, &index, 9, rowsEach);
         QVERIFY2(!expected.isEmpty(), "nothing to print, yet no error");
         QCOMPARE(found, expected);
     } catch (const AppError &e) {
@@ -268,6 +285,54 @@ void TestSheetLayout::glyphPlacement_data()
     QTest::newRow("ink wider than the em shrinks") << QRectF(-20, -80, 160, 90) << 0.11;
     QTest::newRow("ink taller than the em shrinks") << QRectF(20, -120, 40, 176) << 0.1;
     QTest::newRow("a dot") << QRectF(45, -50, 3, 3) << 0.176;
+}
+
+// A hand whose forms are small in their em is drawn larger, one whose forms fill it smaller, so that every
+// hand's typical form fills a cell alike; the ink still never leaves the cell.
+void TestSheetLayout::glyphPlacementByTheHandsInk_data()
+{
+    QTest::addColumn<qreal>("typical"); // the hand's typical ink, as a share of its em
+    QTest::addColumn<QRectF>("ink");
+    QTest::addColumn<qreal>("longSide"); // of the placed ink, in cell millimetres
+
+    // 17.6 mm of room; the charts' hand's typical form (0.9 em) fills 0.9 of it.
+    QTest::newRow("a hand as the charts' hand") << 0.9 << QRectF(5, -90, 90, 60) << 15.84;
+    QTest::newRow("a hand of small forms, its typical form") << 0.6 << QRectF(20, -80, 60, 50) << 15.84;
+    QTest::newRow("a hand of small forms, a small form stays smaller")
+        << 0.6 << QRectF(30, -60, 30, 30) << 7.92;
+    QTest::newRow("a hand of small forms, a large form still fits") << 0.6 << QRectF(0, -95, 95, 95) << 17.6;
+    QTest::newRow("unmeasured: the em fills the room") << 0.0 << QRectF(5, -90, 90, 60) << 15.84;
+}
+
+void TestSheetLayout::glyphPlacementByTheHandsInk()
+{
+    QFETCH(qreal, typical);
+    QFETCH(QRectF, ink);
+    QFETCH(qreal, longSide);
+    const QRectF cell(40, 60, 20, 20);
+    const QRectF placed = ::glyphPlacement(ink, 100, cell, typical).mapRect(ink);
+    QVERIFY2(qAbs(std::max(placed.width(), placed.height()) - longSide) < 0.01,
+             qPrintable(QString::number(std::max(placed.width(), placed.height()))));
+    QVERIFY(cell.adjusted(1.2, 1.2, -1.2, -1.2).contains(placed.adjusted(0.001, 0.001, -0.001, -0.001)));
+}
+
+void TestSheetLayout::typicalInk_data()
+{
+    QTest::addColumn<QList<QRectF>>("inks");
+    QTest::addColumn<qreal>("share");
+    QTest::newRow("the median long side, wide or tall")
+        << QList<QRectF>{QRectF(0, 0, 80, 10), QRectF(0, 0, 10, 60), QRectF(0, 0, 70, 70)} << 0.7;
+    QTest::newRow("forms without ink left out")
+        << QList<QRectF>{QRectF(), QRectF(0, 0, 50, 40), QRectF(), QRectF(0, 0, 40, 30), QRectF(0, 0, 90, 90)}
+        << 0.5;
+    QTest::newRow("no ink at all") << QList<QRectF>{QRectF(), QRectF()} << 0.0;
+}
+
+void TestSheetLayout::typicalInk()
+{
+    QFETCH(QList<QRectF>, inks);
+    QFETCH(qreal, share);
+    QCOMPARE(typicalInkShare(inks, 100), share);
 }
 
 void TestSheetLayout::glyphPlacement()

@@ -193,6 +193,7 @@ private slots:
     void formsAreVectorOutlines();
     void look_data();
     void look();
+    void handsFillCellsAlike();
     void writeFailures_data();
     void writeFailures();
     void replacesWholeFile();
@@ -361,8 +362,9 @@ void TestSheetPdf::look_data()
     QTest::newRow("米字格, two") << SheetGrid::Mi << 2;
 }
 
-// Page 1 as printed: the form pale grey and centred in as many cells as chosen, the rest empty; the grid's
-// diagonals only on 米字格; a row without a form gets the grey corner and no trace.
+// Page 1 as printed: the form in black and centred in the first cell as the model, pale grey and centred in
+// as many cells after it as chosen to trace, the rest empty; the grid's diagonals only on 米字格; a row
+// without a form gets the grey corner in those cells and nothing else.
 void TestSheetPdf::look()
 {
     QFETCH(SheetGrid, grid);
@@ -373,28 +375,35 @@ void TestSheetPdf::look()
     QCOMPARE(page.width(), qRound(210 / 25.4 * 100));
     const SheetGeometry g;
     const qreal mmPerPixel = 210.0 / page.width();
+    const int formCells = 1 + traceCells;
+    const auto isBlack = [](QRgb p) { return qGray(p) < 60; };
     for (int c = 0; c < g.columns(); ++c) {
         const QRectF cell = g.cellRect(0, c);
+        int black = 0;
+        const QRect model = pixelsOf(page, inner(cell, 0.96), isBlack, &black);
+        QCOMPARE(black > 20, c == 0);
         int grey = 0;
-        const QRect ink = pixelsOf(page, inner(cell, 0.96), isTraceGrey, &grey);
-        QCOMPARE(grey > 20, c < traceCells);
-        // Pale enough to write over: nothing in the cell, grid or form, is darker than the grid's border.
+        const QRect trace = pixelsOf(page, inner(cell, 0.96), isTraceGrey, &grey);
+        if (c > 0)
+            QCOMPARE(grey > 20, c < formCells);
+        // Pale enough to write over: in a trace or empty cell nothing, grid or form, is darker than the
+        // grid's border.
         int dark = 0;
         pixelsOf(
             page, cell, [](QRgb p) { return qGray(p) < 140; }, &dark);
-        QCOMPARE(dark, 0);
-        if (c < traceCells) {
-            const QPointF centre = QPointF(ink.center()) * mmPerPixel;
+        QCOMPARE(dark > 0, c == 0);
+        if (c < formCells) {
+            const QPointF centre = QPointF((c == 0 ? model : trace).center()) * mmPerPixel;
             QVERIFY2(QLineF(centre, cell.center()).length() < 1.0, qPrintable(u"cell %1"_s.arg(c)));
         }
         int red = 0;
         pixelsOf(page, QRectF(cell.topLeft() + QPointF(3, 3), QSizeF(4, 4)), isGridRed, &red);
-        if (c >= traceCells) // a form may cover the diagonal
+        if (c >= formCells) // a form may cover the diagonal
             QCOMPARE(red > 0, grid == SheetGrid::Mi);
         int middleLine = 0;
         pixelsOf(page, QRectF(cell.left() + 2, cell.center().y() - 0.5, cell.width() - 4, 1), isGridRed,
                  &middleLine);
-        if (c >= traceCells)
+        if (c >= formCells)
             QVERIFY2(middleLine > 3, qPrintable(u"cell %1"_s.arg(c)));
     }
     for (int c = 0; c < g.columns(); ++c) {
@@ -406,8 +415,45 @@ void TestSheetPdf::look()
         pixelsOf(
             page, QRectF(cell.topLeft() + QPointF(0.5, 0.5), QSizeF(1, 1)),
             [](QRgb p) { return qGray(p) < 180; }, &corner);
-        QCOMPARE(corner > 0, c < traceCells);
+        QCOMPARE(corner > 0, c < formCells);
     }
+}
+
+// Every hand's model forms fill their cells alike, however large the hand draws in its em: the median
+// long side of the ink of a few characters (not those the hands are measured on) differs little between
+// the hands.
+void TestSheetPdf::handsFillCellsAlike()
+{
+    const QString text = u"国家风云书法"_s;
+    const SheetGeometry g;
+    QList<qreal> medians;
+    QStringList names;
+    QStringList characters;
+    for (const QChar c : text)
+        characters << QString(c);
+    for (const Hand &hand : sheetHands(*::characters().index())) {
+        SheetDocument d = document(QString());
+        d.rows = sheetRows(characters, ::characters().index(), hand);
+        const QString pdf = path(u"fill-%1.pdf"_s.arg(hand.key));
+        writeSheets(pdf, d, hand);
+        const QImage page = renderFirstPage(pdf, 150);
+        QList<qreal> sides;
+        for (int r = 0; r < d.rows.size(); ++r) {
+            if (d.rows[r].form.glyph.isEmpty())
+                continue;
+            int black = 0;
+            const QRect ink = pixelsOf(
+                page, g.cellRect(r, 0), [](QRgb p) { return qGray(p) < 128; }, &black);
+            sides << std::max(ink.width(), ink.height());
+        }
+        QVERIFY2(sides.size() >= 4, qPrintable(hand.name));
+        std::sort(sides.begin(), sides.end());
+        medians << sides[sides.size() / 2];
+        names << hand.name + u' ' + QString::number(sides[sides.size() / 2]);
+    }
+    QVERIFY(medians.size() >= 2);
+    const auto [least, most] = std::minmax_element(medians.cbegin(), medians.cend());
+    QVERIFY2(*most / *least < 1.15, qPrintable(names.join(u", ")));
 }
 
 void TestSheetPdf::writeFailures_data()
