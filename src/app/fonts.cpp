@@ -25,3 +25,14 @@ void installFonts()
                     QStringLiteral("PingFang SC"), QStringLiteral("WenQuanYi Micro Hei")});
     QGuiApplication::setFont(ui);
 }
+
+QFont readingFont(const QFont &base)
+{
+    QFont font = base;
+    QStringList families = base.families();
+    families.removeAll(QStringLiteral("Noto Sans CJK SC"));
+    families.prepend(QStringLiteral("Noto Sans CJK SC"));
+    font.setFamilies(families);
+    font.setPixelSize(ReadingPixelSize);
+    return font;
+}

@@ -1,5 +1,6 @@
 #include "find_box.h"
 
+#include "app/fonts.h"
 #include "index/character_data.h"
 #include "index/character_index.h"
 #include "index/character_matcher.h"
@@ -86,9 +87,7 @@ FindBox::FindBox(QAbstractScrollArea *chartView, const CharacterData &characters
     m_matches->setFocusPolicy(Qt::NoFocus);
     m_matches->setUniformItemSizes(true);
     m_matches->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    QFont listFont = font();
-    listFont.setPixelSize(16);
-    m_matches->setFont(listFont);
+    m_matches->setFont(readingFont(font()));
     m_matches->hide();
 
     auto *top = new QHBoxLayout;

@@ -1,5 +1,6 @@
 #include "pair_tooltip.h"
 
+#include "app/fonts.h"
 #include "charts/chart_catalogue.h"
 #include "hands/hands.h"
 #include "index/character_index.h"
@@ -10,8 +11,10 @@ QString pairToolTip(const CharacterEntry &entry, const QString &set)
 {
     // The character large enough to read its strokes, the rest in the tooltip's own size.
     QString html =
-        QStringLiteral("<p style='margin:0; white-space:pre'><span style='font-size:26px'>%1</span>  %2</p>")
-            .arg(entry.character.toHtmlEscaped(), entry.readings.join(u'、').toHtmlEscaped());
+        QStringLiteral("<p style='margin:0; white-space:pre'><span style='font-size:26px'>%1</span>  "
+                       "<span style='font-family:\"Noto Sans CJK SC\"; font-size:%3px'>%2</span></p>")
+            .arg(entry.character.toHtmlEscaped(), entry.readings.join(u'、').toHtmlEscaped())
+            .arg(ReadingPixelSize);
     if (!entry.traditional.isEmpty())
         html += QStringLiteral("<p style='margin:0'>繁体：%1</p>")
                     .arg(entry.traditional.join(u'、').toHtmlEscaped());

@@ -68,12 +68,15 @@ void raisedFace(QPainter *p, const QRect &rect, const QColor &face, const QColor
     }
 }
 
-void focusRing(QPainter *p, const QRect &rect, const QColor &colour, const StyleLook &look)
+void focusRing(QPainter *p, const QRect &rect, const QColor &colour, const StyleLook &look, int width = 1)
 {
     const qreal radius = qMax(0, look.radius - 1);
     p->setBrush(Qt::NoBrush);
-    p->setPen(QPen(colour, 1));
-    p->drawRoundedRect(lineRect(rect.adjusted(2, 2, -2, -2)), radius, radius);
+    p->setPen(QPen(colour, width));
+    // The pen's whole width inside the ring's pixels, 2 px in from the edge.
+    const qreal half = 0.5 * width;
+    p->drawRoundedRect(QRectF(rect.adjusted(2, 2, -2, -2)).adjusted(half, half, -half, -half), radius,
+                       radius);
 }
 
 void chevron(QPainter *p, const QRectF &box, Qt::ArrowType direction, const QColor &colour)
@@ -158,7 +161,8 @@ void tabShape(QPainter *p, const QStyleOptionTab &option, const StyleLook &look)
     // The chosen page reads as a button held down in ruby; the others stay raised and grey.
     raisedFace(p, rect, face, rim, selected || pressed, on && !selected, look);
     if (on && (option.state & QStyle::State_HasFocus))
-        focusRing(p, rect, selected ? withAlpha(look.accentText, 200) : look.focus, look);
+        // Two pixels wide: the tab bar is reached by Tab, and a hairline on ruby is easily missed.
+        focusRing(p, rect, selected ? look.accentText : look.focus, look, 2);
     p->restore();
 }
 

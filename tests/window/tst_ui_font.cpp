@@ -1,6 +1,11 @@
 #include "app/fonts.h"
 #include "app/translations.h"
+#include "finder/pair_tooltip.h"
+#include "hands/hands.h"
+#include "index/character_data.h"
+#include "index/character_index.h"
 #include "style/style_registry.h"
+#include "support/program_data.h"
 #include "support/window_test.h"
 #include "ui/chart_page.h"
 #include "viewer/chart_view.h"
@@ -11,7 +16,10 @@
 #include <QGlyphRun>
 #include <QLabel>
 #include <QMenu>
+#include <QPainter>
 #include <QPushButton>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QTextLayout>
 #include <QToolTip>
 
@@ -34,6 +42,30 @@ QStringList facesDrawing(const QString &text, const QFont &font)
 
 const QString ScFace = u"Noto Sans CJK SC"_s;
 
+// Bands of rows with ink, top to bottom, in a letter drawn in the font: ǚ reads when its caron, its
+// diaeresis and the u are three bands, not two marks run together over the u.
+int inkBands(const QString &letter, const QFont &font)
+{
+    QImage image(200, 200, QImage::Format_Grayscale8);
+    image.fill(255);
+    {
+        QPainter painter(&image);
+        painter.setFont(font);
+        painter.setPen(Qt::black);
+        painter.drawText(QPoint(20, 150), letter);
+    }
+    int bands = 0;
+    bool inInk = false;
+    for (int y = 0; y < image.height(); ++y) {
+        bool ink = false;
+        for (int x = 0; x < image.width() && !ink; ++x)
+            ink = qGray(image.pixel(x, y)) < 220; // any ink the eye sees joins marks
+        bands += ink && !inInk ? 1 : 0;
+        inInk = ink;
+    }
+    return bands;
+}
+
 } // namespace
 
 // The interface speaks Simplified Chinese whatever the locale (the test runs under C.UTF-8) and whatever
@@ -48,6 +80,8 @@ private slots:
     void menuAndTooltipDrawInTheScFace();
     void captionFitsItsBand();
     void qtDialogsSpeakChinese();
+    void readingsKeepTheirMarksApart_data();
+    void readingsKeepTheirMarksApart();
 };
 
 void TestUiFont::initTestCase()
@@ -113,6 +147,39 @@ void TestUiFont::qtDialogsSpeakChinese()
     QCOMPARE(buttons.button(QDialogButtonBox::Cancel)->text(), u"取消"_s);
     QCOMPARE(buttons.button(QDialogButtonBox::Ok)->text(), u"确定"_s);
     QCOMPARE(QCoreApplication::translate("QFileDialog", "&Save"), u"保存(&S)"_s);
+}
+
+// Where readings stand in small type, the list of the find box and a pair's tooltip, ǚ and ǘ keep their
+// marks apart in the size they are drawn at.
+void TestUiFont::readingsKeepTheirMarksApart_data()
+{
+    QTest::addColumn<QString>("letter");
+    QTest::newRow("ǚ") << u"ǚ"_s;
+    QTest::newRow("ǘ") << u"ǘ"_s;
+    QTest::newRow("ǜ") << u"ǜ"_s;
+}
+
+void TestUiFont::readingsKeepTheirMarksApart()
+{
+    QFETCH(QString, letter);
+    QTest::keyClick(view(), Qt::Key_F, Qt::ControlModifier);
+    const auto *matches = view()->findChild<QWidget *>(u"FinderMatches"_s);
+    QVERIFY(matches);
+    QCOMPARE(inkBands(letter, matches->font()), 3);
+
+    // The tooltip as rich text in the tooltip's font: the reading's own size.
+    QVERIFY(characters().index());
+    const CharacterIndex &index = *characters().index();
+    QTextDocument tip;
+    tip.setDefaultFont(QToolTip::font());
+    tip.setHtml(pairToolTip(index.at(index.find(u"女"_s)), chartHandKey()));
+    QFont reading;
+    for (QTextBlock block = tip.begin(); block.isValid(); block = block.next())
+        for (auto it = block.begin(); !it.atEnd(); ++it)
+            if (it.fragment().text().contains(u"nǚ"_s))
+                reading = it.fragment().charFormat().font();
+    QVERIFY(reading.pixelSize() > 0 || reading.pointSizeF() > 0);
+    QCOMPARE(inkBands(letter, reading), 3);
 }
 
 QUILLORY_TEST_MAIN(TestUiFont)
