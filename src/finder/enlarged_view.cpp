@@ -170,7 +170,7 @@ EnlargedView::EnlargedView(const CharacterData &characters, QWidget *owner)
     m_whiteGround->setObjectName(QStringLiteral("EnlargedWhiteGround"));
     m_whiteGround->setToolTip(tr("不勾选时，图像背景透明"));
     m_copy->setObjectName(QStringLiteral("EnlargedCopy"));
-    m_copy->setToolTip(tr("把草书字形作为图像复制到剪贴板 (Ctrl+C)"));
+    m_copy->setToolTip(tr("把大图中的字形作为图像复制到剪贴板 (Ctrl+C)"));
     m_save->setObjectName(QStringLiteral("EnlargedSave"));
     m_previous->setObjectName(QStringLiteral("EnlargedPrevious"));
     m_previous->setToolTip(tr("图表中的前一个字 (←)"));
@@ -310,7 +310,7 @@ void EnlargedView::showEntry(int entry)
     m_whiteGround->setEnabled(hasForm);
     m_previous->setEnabled(index->neighbour(entry, -1) >= 0);
     m_next->setEnabled(index->neighbour(entry, 1) >= 0);
-    setWindowTitle(tr("草书放大 · %1 %2").arg(e.character, e.readings.front()));
+    setWindowTitle(tr("放大查看 · %1 %2").arg(e.character, e.readings.front()));
 }
 
 QString EnlargedView::pickedName() const
