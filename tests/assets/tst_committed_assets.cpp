@@ -601,8 +601,9 @@ void TestCommittedAssets::formsAsReviewed_data()
     QTest::newRow("a variant of a form in use") << u"只"_s << 0 << u"衹"_s << u"只 隻"_s << u"衹"_s;
     QTest::newRow("a variant where there is no traditional form")
         << u"升"_s << 0 << u"昇"_s << QString() << u"昇"_s;
-    QTest::newRow("a lesser variant, the standard form first")
-        << u"鳄"_s << 0 << u"鰐"_s << u"鱷"_s << u"鰐"_s;
+    QTest::newRow("a lesser variant drawn, the standard form first")
+        << u"锈"_s << 0 << u"銹"_s << u"鏽"_s << u"銹"_s;
+    QTest::newRow("itself drawn, the standard form first") << u"鳄"_s << 0 << u"鳄"_s << u"鱷"_s << u"鰐"_s;
     QTest::newRow("the main sense's form first") << u"钟"_s << 1 << u"鍾"_s << u"鐘 鍾"_s << QString();
     QTest::newRow("main sense first among several")
         << u"台"_s << 0 << u"臺"_s << u"臺 台 檯 颱"_s << QString();

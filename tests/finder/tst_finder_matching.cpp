@@ -372,7 +372,10 @@ void TestFinderMatching::damagedTables_data()
     QTest::newRow("first reading differs") << good.index << otherReading << "does not match the index";
     QByteArray fewer = good.readings;
     fewer.chop(fewer.size() - fewer.lastIndexOf("鹰"));
-    QTest::newRow("a row short") << good.index << fewer << "has 17 rows";
+    QTest::newRow("a row short") << good.index << fewer << "has 19 rows";
+    QByteArray noVariants = good.readings;
+    noVariants.replace("鳄\tè\t鱷\t鰐\n", "鳄\tè\t鱷\n");
+    QTest::newRow("a row without its variants") << good.index << noVariants << "3 fields instead of 4";
 }
 
 void TestFinderMatching::damagedTables()

@@ -333,7 +333,9 @@ void TestFinderWindow::hoverNamesReadingsAndTraditionalForms_data()
         << u"只"_s << QStringList{u"zhǐ"_s, u"zhī"_s}
         << QStringList{u"繁体：只、隻；异体：衹"_s, u"草书写作异体“衹”"_s};
     QTest::newRow("the standard form before the variant")
-        << u"鳄"_s << QStringList{u"è"_s} << QStringList{u"繁体：鱷；异体：鰐"_s, u"草书写作异体“鰐”"_s};
+        << u"鳄"_s << QStringList{u"è"_s} << QStringList{u"繁体：鱷；异体：鰐"_s};
+    QTest::newRow("a variant drawn") << u"锈"_s << QStringList{u"xiù"_s}
+                                     << QStringList{u"繁体：鏽；异体：銹"_s, u"草书写作异体“銹”"_s};
     QTest::newRow("a single form the glyph shows")
         << u"为"_s << QStringList{u"wèi"_s, u"wéi"_s} << QStringList{u"繁体：為"_s, u"草书写作“為”"_s};
     QTest::newRow("no traditional form") << u"哀"_s << QStringList{u"āi"_s} << QStringList();
@@ -548,7 +550,7 @@ void TestFinderWindow::noteNamesTheFormShown_data()
     QTest::newRow("drawn as a variant, called one")
         << QStringLiteral("只") << QStringLiteral("异体“衹”") << true;
     QTest::newRow("the font draws a variant of the standard form")
-        << QStringLiteral("鳄") << QStringLiteral("草书写作异体“鰐”") << true;
+        << QStringLiteral("锈") << QStringLiteral("草书写作异体“銹”") << true;
     QTest::newRow("the font draws another character's glyph")
         << QStringLiteral("苔") << QStringLiteral("“薹”") << false;
 }

@@ -53,17 +53,24 @@ QHash<QString, QString> traditionalVariants()
     return forms;
 }
 
-// The reviewed form of the main sense, by character.
+// The reviewed form of the main sense, by character: the first of a dictionary's list where there is one,
+// else the form the review of the charts' glyph names.
 QHash<QString, QString> reviewedNeeded()
 {
-    QFile file(QStringLiteral(QUILLORY_SOURCE_DIR "/tools/chartgen/data/traditional_forms.tsv"));
     QHash<QString, QString> needed;
-    if (!file.open(QIODevice::ReadOnly))
-        return needed;
-    for (const QString &line : QString::fromUtf8(file.readAll()).split(u'\n')) {
-        const QStringList f = line.split(u'\t');
-        if (!line.startsWith(u'#') && f.size() >= 3)
-            needed.insert(f[0], f[2]);
+    for (const char *table : {"traditional_forms.tsv", "form_lists.tsv"}) {
+        QFile file(QStringLiteral(QUILLORY_SOURCE_DIR "/tools/chartgen/data/") + QLatin1String(table));
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        const bool list = QLatin1String(table) == QLatin1String("form_lists.tsv");
+        for (const QString &line : QString::fromUtf8(file.readAll()).split(u'\n')) {
+            const QStringList f = line.split(u'\t');
+            if (line.startsWith(u'#') || f.size() < 3)
+                continue;
+            const QString form = list ? f[1].section(u' ', 0, 0) : f[2];
+            if (form != u"-")
+                needed.insert(f[0], form);
+        }
     }
     return needed;
 }
@@ -78,7 +85,7 @@ QHash<QString, QString> reviewedVariants()
     for (const QString &line : QString::fromUtf8(file.readAll()).split(u'\n')) {
         const QStringList f = line.split(u'\t');
         if (!line.startsWith(u'#') && f.size() == 4 && f[2] != u"-")
-            variants.insert(f[0], f[2].remove(u' '));
+            variants.insert(f[0], QString(f[2]).remove(u' '));
     }
     return variants;
 }

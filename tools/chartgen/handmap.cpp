@@ -67,8 +67,11 @@ int run(const QCommandLineParser &args)
     for (const CommonCharacter &c : characters) {
         const auto review = reviews.constFind(c.code);
         const TraditionalFormReview *r = review == reviews.constEnd() ? nullptr : &*review;
-        const HandMappingInput input{c.code, variants.value(c.code), r ? r->needed : 0,
-                                     lists.value(c.code).variants};
+        // A dictionary's list names the main sense's form first, also where the charts' glyph is the
+        // character itself (鳄 beside 鱷).
+        const FormList list = lists.value(c.code);
+        const char32_t needed = !list.traditional.empty() ? list.traditional.front() : r ? r->needed : 0;
+        const HandMappingInput input{c.code, variants.value(c.code), needed, list.variants};
         table += QString::fromUcs4(&c.code, 1).toUtf8();
         for (size_t i = 0; i < hands.size(); ++i) {
             const GlyphSource &font = hands[i].font;
