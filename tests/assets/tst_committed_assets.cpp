@@ -594,7 +594,11 @@ void TestCommittedAssets::formsAsReviewed_data()
     QTest::addColumn<QString>("variants");
 
     QTest::newRow("the glyph is the traditional form") << u"为"_s << 0 << u"為"_s << u"為"_s << QString();
-    QTest::newRow("another traditional form, drawn") << u"党"_s << 0 << u"黨"_s << u"黨 党"_s << QString();
+    QTest::newRow("another traditional form, drawn") << u"党"_s << 0 << u"黨"_s << u"黨"_s << QString();
+    QTest::newRow("a simplified form is not its own traditional one")
+        << u"办"_s << 0 << u"辦"_s << u"辦"_s << QString();
+    QTest::newRow("salty first, the character itself after")
+        << u"咸"_s << 0 << u"咸"_s << u"鹹 咸"_s << QString();
     QTest::newRow("the glyph reads as the character itself")
         << u"书"_s << 0 << u"书"_s << u"書"_s << QString();
     QTest::newRow("another character, a stand-in") << u"苔"_s << 1 << u"薹"_s << QString() << QString();
@@ -605,8 +609,7 @@ void TestCommittedAssets::formsAsReviewed_data()
         << u"锈"_s << 0 << u"銹"_s << u"鏽"_s << u"銹"_s;
     QTest::newRow("itself drawn, the standard form first") << u"鳄"_s << 0 << u"鳄"_s << u"鱷"_s << u"鰐"_s;
     QTest::newRow("the main sense's form first") << u"钟"_s << 1 << u"鍾"_s << u"鐘 鍾"_s << QString();
-    QTest::newRow("main sense first among several")
-        << u"台"_s << 0 << u"臺"_s << u"臺 台 檯 颱"_s << QString();
+    QTest::newRow("main sense first among several") << u"台"_s << 0 << u"臺"_s << u"臺 檯 颱"_s << QString();
     QTest::newRow("its own traditional form, listed") << u"面"_s << 1 << u"麵"_s << u"面 麵"_s << QString();
     QTest::newRow("no other character among the forms") << u"么"_s << 0 << u"么"_s << u"麼"_s << u"麽"_s;
 }

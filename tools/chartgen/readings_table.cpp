@@ -71,8 +71,10 @@ std::vector<CharacterReadings> readCharacterReadings(const std::vector<CommonCha
             for (char32_t form : more)
                 if (std::find(forms.begin(), forms.end(), form) == forms.end())
                     forms.push_back(form);
-            if (forms.size() == 1 && forms.front() == code)
-                forms.clear();
+            // The character itself counts as one of its forms only where its main sense keeps it (面 beside
+            // 麵); Unihan lists many a simplified form (办 beside 辦) that is no traditional form at all.
+            if (mainForms.value(code) != code || forms.size() == 1)
+                forms.erase(std::remove(forms.begin(), forms.end(), code), forms.end());
             const auto main = std::find(forms.begin(), forms.end(), mainForms.value(code));
             if (main != forms.end())
                 std::rotate(forms.begin(), main, main + 1);

@@ -14,7 +14,7 @@
 struct CharacterReadings {
     char32_t code = 0;
     QStringList readings;
-    // The main sense's form first; the character itself only where it is one of several forms (面 beside
+    // The main sense's form first; the character itself only where its main sense keeps it (面 beside
     // 麵), never alone.
     std::vector<char32_t> traditional;
     std::vector<char32_t> variants; // lesser variants (异体), as reviewed
