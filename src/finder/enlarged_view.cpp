@@ -85,15 +85,20 @@ public:
     // The form the outline shows: the character, or the form the hand writes for it.
     const QString &form() const { return m_form; }
 
-    void setForm(QPainterPath outline, const QString &form)
+    // written: how the hand's form is named, "写作“為”" or, for a variant, "写作异体“衹”".
+    void setForm(QPainterPath outline, const QString &form, const QString &written, bool variant)
     {
         m_outline = std::move(outline);
         m_form = form;
+        m_written = written;
+        m_variant = variant;
         // The text names the hand and the form, for tests and screen readers alike.
-        setText(QStringLiteral("%1 “%2”").arg(m_hand.name, form));
-        setToolTip(EnlargedView::tr("%1，写作“%2”；单击放大，复制与保存用此体").arg(m_hand.name, form));
+        setText(QStringLiteral("%1 %2“%3”")
+                    .arg(m_hand.name, variant ? EnlargedView::tr("异体") : QString(), form));
+        setToolTip(EnlargedView::tr("%1，%2；单击放大，复制与保存用此体").arg(m_hand.name, written));
         update();
     }
+    const QString &written() const { return m_written; }
 
     static constexpr int Paper = 96;
 
@@ -113,13 +118,16 @@ protected:
         painter.setPen(palette().color(QPalette::WindowText));
         const int line = fontMetrics().lineSpacing();
         painter.drawText(QRect(0, Paper + 3, width(), line), Qt::AlignHCenter, m_hand.name);
-        painter.drawText(QRect(0, Paper + 3 + line, width(), line), Qt::AlignHCenter,
-                         QStringLiteral("“%1”").arg(m_form));
+        painter.drawText(
+            QRect(0, Paper + 3 + line, width(), line), Qt::AlignHCenter,
+            QStringLiteral("%1“%2”").arg(m_variant ? EnlargedView::tr("异体") : QString(), m_form));
     }
 
 private:
     CursiveHand m_hand;
     QPainterPath m_outline;
+    QString m_written;
+    bool m_variant = false;
     QString m_form;
 };
 
@@ -267,7 +275,8 @@ void EnlargedView::showEntry(int entry)
         const QString drawn = handDrawnForm(key, e.character);
         const QPainterPath outline = drawn.isEmpty() ? QPainterPath() : handOutline(key, drawn);
         const bool chartHand = key == chartHandKey();
-        thumb->setForm(outline, chartHand && !e.cursiveForm.isEmpty() ? e.cursiveForm : drawn);
+        const QString form = chartHand && !e.cursiveForm.isEmpty() ? e.cursiveForm : drawn;
+        thumb->setForm(outline, form, writtenAs(e, form), e.isVariant(form));
         thumb->setVisible(!outline.isEmpty());
         if (outline.isEmpty())
             missing << thumb->hand().name;
@@ -289,16 +298,16 @@ void EnlargedView::showEntry(int entry)
     }();
     m_place->setText(tr("图表 %1 · 第 %2 字").arg(chartLetters().value(e.chart - 1)).arg(entry - first + 1));
     QStringList note;
-    if (hasForm && !e.traditional.isEmpty())
-        note << tr("繁体：%1").arg(e.traditional.join(u'、'));
+    if (const QString forms = formListsNote(e, u'、'); hasForm && !forms.isEmpty())
+        note << forms;
     // The rest speaks of the hand of the charts on screen, as their cell shows it.
     const CharacterIndex *shownIndex = m_characters.index(m_chartSet);
     const bool chartPicked = m_picked == m_chartSet && shownIndex;
     const CharacterEntry &cell = shownIndex ? shownIndex->at(entry) : e;
     if (chartPicked && !chartHasForm && cell.borrowed)
         note << borrowedFormNote(m_chartSet);
-    else if (chartPicked && chartHasForm && !cell.cursiveForm.isEmpty() && cell.cursiveForm != cell.character)
-        note << (cell.substitute ? tr("草书取“%1”字的写法") : tr("草书写作“%1”")).arg(cell.cursiveForm);
+    else if (chartPicked && chartHasForm && !drawnFormNote(cell).isEmpty())
+        note << drawnFormNote(cell);
     else if (chartPicked && !chartHasForm && cell.fallback && !cell.cursiveForm.isEmpty())
         note << tr("草书字库中的“%1”写作“%2”，不宜用；图表里以灰色楷体代替。")
                     .arg(cell.character, cell.cursiveForm);
@@ -357,7 +366,7 @@ void EnlargedView::showPicked()
     m_glyph->setOutline(shown->outline(), tr("%1无此字").arg(shown->hand().name));
     m_handName->setText(shown->outline().isEmpty()
                             ? shown->hand().name
-                            : tr("%1 · 写作“%2”").arg(shown->hand().name, shown->form()));
+                            : tr("%1 · %2").arg(shown->hand().name, shown->written()));
 }
 
 QImage EnlargedView::formImage() const

@@ -15,9 +15,12 @@ QString pairToolTip(const CharacterEntry &entry, const QString &set)
                        "<span style='font-family:\"Noto Sans CJK SC\"; font-size:%3px'>%2</span></p>")
             .arg(entry.character.toHtmlEscaped(), entry.readings.join(u'、').toHtmlEscaped())
             .arg(ReadingPixelSize);
-    if (!entry.traditional.isEmpty())
-        html += QStringLiteral("<p style='margin:0'>繁体：%1</p>")
-                    .arg(entry.traditional.join(u'、').toHtmlEscaped());
+    const QString forms = formListsNote(entry, u'、');
+    if (!forms.isEmpty())
+        html += QStringLiteral("<p style='margin:0'>%1</p>").arg(forms.toHtmlEscaped());
+    const QString drawn = drawnFormNote(entry);
+    if (!drawn.isEmpty())
+        html += QStringLiteral("<p style='margin:0'>%1</p>").arg(drawn.toHtmlEscaped());
     if (entry.borrowed)
         html += QStringLiteral("<p style='margin:0'>%1</p>").arg(borrowedFormNote(set).toHtmlEscaped());
     return html;
@@ -27,4 +30,29 @@ QString borrowedFormNote(const QString &set)
 {
     return QCoreApplication::translate("Finder", "%1无此字，灰色的是%2的写法")
         .arg(handName(set), handName(defaultChartSet()));
+}
+
+QString formListsNote(const CharacterEntry &entry, QChar separator)
+{
+    QStringList parts;
+    if (!entry.traditional.isEmpty())
+        parts << QCoreApplication::translate("Finder", "繁体：%1").arg(entry.traditional.join(separator));
+    if (!entry.variants.isEmpty())
+        parts << QCoreApplication::translate("Finder", "异体：%1").arg(entry.variants.join(separator));
+    return parts.join(QStringLiteral("；"));
+}
+
+QString writtenAs(const CharacterEntry &entry, const QString &form)
+{
+    return entry.isVariant(form) ? QCoreApplication::translate("Finder", "写作异体“%1”").arg(form)
+                                 : QCoreApplication::translate("Finder", "写作“%1”").arg(form);
+}
+
+QString drawnFormNote(const CharacterEntry &cell)
+{
+    if (cell.fallback || cell.borrowed || cell.cursiveForm.isEmpty() || cell.cursiveForm == cell.character)
+        return {};
+    if (cell.substitute)
+        return QCoreApplication::translate("Finder", "草书取“%1”字的写法").arg(cell.cursiveForm);
+    return QCoreApplication::translate("Finder", "草书%1").arg(writtenAs(cell, cell.cursiveForm));
 }

@@ -1,7 +1,5 @@
 #include "hand_mapping.h"
 
-#include <algorithm>
-
 char32_t drawnCodePoint(const HandMappingInput &input, const std::function<bool(char32_t)> &fontHas,
                         OwnGlyphReview ownReview)
 {
@@ -21,15 +19,20 @@ char32_t drawnCodePoint(const HandMappingInput &input, const std::function<bool(
     for (char32_t form : input.traditional)
         if (form != input.character)
             forms.push_back(form);
-    if (forms.size() > 1) {
-        // Several forms stand for different senses: only the reviewed one of the main sense will do.
-        if (std::find(forms.begin(), forms.end(), needed) == forms.end())
-            return 0;
-        forms = {needed};
+    std::vector<char32_t> candidates;
+    if (needed && needed != input.character) {
+        // The reviewed form of the main sense, even one Unihan does not list (勳 for 勋).
+        candidates.push_back(needed);
+    } else if (forms.size() == 1 && !(input.traditional.size() > 1 && needed == input.character)) {
+        // One traditional form. A character that is its own traditional form in some sense (表 beside
+        // 錶) has no other form to take when its main sense is itself.
+        candidates.push_back(forms.front());
     }
-    // A character that is its own traditional form in some sense (表 beside 錶) has no other form to take
-    // when its main sense is itself.
-    if (forms.empty() || (input.traditional.size() > 1 && needed == input.character))
-        return 0;
-    return fontHas(forms.front()) ? forms.front() : 0;
+    // Several forms stand for different senses: only the reviewed one will do, and after it only a
+    // lesser variant of the same sense.
+    candidates.insert(candidates.end(), input.variants.begin(), input.variants.end());
+    for (char32_t form : candidates)
+        if (form != input.character && fontHas(form))
+            return form;
+    return 0;
 }

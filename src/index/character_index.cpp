@@ -94,7 +94,7 @@ CharacterIndex::CharacterIndex(const QByteArray &indexTable, const QByteArray &r
                            .arg(readingRows)
                            .arg(indexName)
                            .arg(indexRows));
-    forEachRow(readingsTable, readingsName, 3, [&](const QStringList &f, qsizetype i) {
+    forEachRow(readingsTable, readingsName, 4, [&](const QStringList &f, qsizetype i) {
         CharacterEntry &e = m_entries[size_t(i)];
         const QStringList readings = f[1].split(u' ', Qt::SkipEmptyParts);
         if (f[0] != e.character || readings.value(0) != e.readings.front())
@@ -102,8 +102,11 @@ CharacterIndex::CharacterIndex(const QByteArray &indexTable, const QByteArray &r
                 QStringLiteral("%1 第 %2 条“%3 %4”与索引不符").arg(readingsName).arg(i + 1).arg(f[0], f[1]));
         e.readings = readings;
         e.traditional = f[2].split(u' ', Qt::SkipEmptyParts);
-        for (const QString &form : std::as_const(e.traditional))
-            m_byTraditional[form].append(int(i));
+        e.variants = f[3].split(u' ', Qt::SkipEmptyParts);
+        // The character itself among its forms (面 beside 麵) is found as itself already.
+        for (const QString &form : e.traditional + e.variants)
+            if (form != e.character)
+                m_byTraditional[form].append(int(i));
     });
 
     m_chartStart.fill(int(m_entries.size()), 23);

@@ -14,7 +14,10 @@
 struct CharacterEntry {
     QString character;    // one code point
     QStringList readings; // the chart's reading first
+    // The traditional forms, the main sense's first (may hold the character itself, as 面 beside 麵),
+    // and the lesser variants (异体).
     QStringList traditional;
+    QStringList variants;
     int chart = 0; // 1 to 22
     QRect print;   // ink bounds in chart pixels
     QRect cursive;
@@ -31,6 +34,12 @@ struct CharacterEntry {
         cursiveForm; // the form the cursive glyph shows (a traditional one, or the character); may be empty
 
     QRect pair() const { return print.united(cursive); }
+    // A form a glyph shows that is neither the character nor one of its traditional forms: a variant,
+    // which a label must call one.
+    bool isVariant(const QString &form) const
+    {
+        return !form.isEmpty() && form != character && !traditional.contains(form);
+    }
 };
 
 // The charted characters in chart order, from the index and readings tables made with the charts.
@@ -51,7 +60,7 @@ public:
 
     // The entry of a charted character, or -1.
     int find(QStringView character) const;
-    // Entries of the charted characters a traditional form simplifies to, in chart order.
+    // Entries of the charted characters a traditional form or variant simplifies to, in chart order.
     QList<int> simplifiedFormsOf(QStringView traditional) const;
     // The entry whose pair on the chart lies under the point (chart pixels), or -1.
     int entryAt(int chart, QPoint point) const;

@@ -26,6 +26,7 @@ Hand liuJianMaoCao(const CharacterIndex &index)
         form.glyph = e.substitute ? e.cursiveForm : e.character;
         if (!e.cursiveForm.isEmpty() && e.cursiveForm != e.character)
             form.shows = e.cursiveForm;
+        form.variant = e.isVariant(form.shows);
         if (!handHasGlyph(chartHandKey(), form.glyph))
             return {};
         return form;
@@ -33,20 +34,23 @@ Hand liuJianMaoCao(const CharacterIndex &index)
     return hand;
 }
 
-// Any other hand draws what the hands table names for a character: itself or its traditional form.
-Hand otherHand(const CursiveHand &cursive)
+// Any other hand draws what the hands table names for a character: itself, its traditional form or a
+// lesser variant of it, which the index tells apart.
+Hand otherHand(const CursiveHand &cursive, const CharacterIndex &index)
 {
     Hand hand;
     hand.key = cursive.key;
     hand.name = cursive.name;
     hand.fontData = handFontData(cursive.key);
-    hand.formOf = [key = cursive.key](const QString &character) -> HandForm {
+    hand.formOf = [key = cursive.key, &index](const QString &character) -> HandForm {
         HandForm form;
         form.glyph = handDrawnForm(key, character);
         if (!handHasGlyph(key, form.glyph))
             return {};
         if (form.glyph != character)
             form.shows = form.glyph;
+        const int entry = index.find(character);
+        form.variant = entry >= 0 && index.at(entry).isVariant(form.shows);
         return form;
     };
     return hand;
@@ -63,7 +67,7 @@ QList<Hand> sheetHands(const CharacterIndex &index)
     for (const CursiveHand &cursive : cursiveHands()) {
         if (cursive.key == chartHandKey())
             continue;
-        Hand other = otherHand(cursive);
+        Hand other = otherHand(cursive, index);
         if (!other.fontData.isEmpty())
             hands << other;
     }

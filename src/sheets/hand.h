@@ -13,6 +13,7 @@ class CharacterIndex;
 struct HandForm {
     QString glyph; // empty when the hand has no form fit for the character
     QString shows;
+    bool variant = false; // shows is a lesser variant (异体), not a traditional form
 };
 
 // A hand the practice sheets can trace: its name as the sheets print it, its font, and how a character

@@ -155,7 +155,7 @@ QString rowCaption(const SheetRow &row, const QString &handName)
     if (row.form.glyph.isEmpty())
         parts << tr("%1无合适字形，不作描摹").arg(handName);
     else if (!row.form.shows.isEmpty() && row.form.shows != row.character)
-        parts << tr("此体写作“%1”").arg(row.form.shows);
+        parts << (row.form.variant ? tr("此体写作异体“%1”") : tr("此体写作“%1”")).arg(row.form.shows);
     return parts.join(QStringLiteral(" · "));
 }
 

@@ -54,6 +54,8 @@ private slots:
     void traditionalFormTable();
     void cursiveChoice_data();
     void cursiveChoice();
+    void formLists_data();
+    void formLists();
 };
 
 void TestChartPlan::readingKey_data()
@@ -342,6 +344,9 @@ void TestChartPlan::traditionalFormTable_data()
         << QByteArray("面\t麵\t面\tfallback\tnoodles\n") << true;
     QTest::newRow("fallback: nothing drawn") << QByteArray("啰\t-\t囉\tfallback\tno glyph\n") << true;
     QTest::newRow("substituted") << QByteArray("钟\t鍾\t鐘\tsubstituted\tbell\n") << true;
+    QTest::newRow("variant: another form kept") << QByteArray("只\t衹\t只\tvariant\tonly\n") << true;
+    QTest::newRow("variant, yet the needed form drawn") << QByteArray("发\t發\t發\tvariant\tx\n") << false;
+    QTest::newRow("variant of nothing drawn") << QByteArray("啰\t-\t囉\tvariant\tx\n") << false;
     QTest::newRow("kept, but another form drawn") << QByteArray("面\t麵\t面\tkept\tnoodles\n") << false;
     QTest::newRow("fallback, yet the needed form drawn") << QByteArray("发\t發\t發\tfallback\tx\n") << false;
     QTest::newRow("substituted with nothing to replace")
@@ -388,7 +393,54 @@ void TestChartPlan::cursiveChoice_data()
     QTest::newRow("kept") << int(Verdict::Kept) << true << int(Kind::Own) << u"书"_s << u"書"_s;
     QTest::newRow("substituted") << int(Verdict::Substituted) << true << int(Kind::Substitute) << u"書"_s
                                  << u"書"_s;
+    QTest::newRow("variant, kept and named")
+        << int(Verdict::Variant) << true << int(Kind::Own) << u"书"_s << u"書"_s;
     QTest::newRow("fallback") << int(Verdict::Fallback) << true << int(Kind::Fallback) << u"书"_s << u"書"_s;
+}
+
+void TestChartPlan::formLists_data()
+{
+    QTest::addColumn<QByteArray>("row");
+    QTest::addColumn<QString>("traditional"); // as read; unread when the row is refused
+    QTest::addColumn<QString>("variants");
+    QTest::addColumn<bool>("accepted");
+
+    QTest::newRow("forms and a variant")
+        << QByteArray("只\t只 隻\t衹\tonly\n") << u"只隻"_s << u"衹"_s << true;
+    QTest::newRow("no traditional form, a variant")
+        << QByteArray("升\t-\t昇\trise\n") << QString() << u"昇"_s << true;
+    QTest::newRow("order kept") << QByteArray("饥\t飢 饑\t-\thunger\n") << u"飢饑"_s << QString() << true;
+    QTest::newRow("no form at all") << QByteArray("升\t-\t-\tx\n") << QString() << QString() << false;
+    QTest::newRow("a variant among the forms")
+        << QByteArray("只\t只 衹\t衹\tx\n") << QString() << QString() << false;
+    QTest::newRow("the character its own variant")
+        << QByteArray("升\t-\t升\tx\n") << QString() << QString() << false;
+    QTest::newRow("a form twice") << QByteArray("只\t只 只\t-\tx\n") << QString() << QString() << false;
+    QTest::newRow("no reason") << QByteArray("只\t只\t衹\t\n") << QString() << QString() << false;
+    QTest::newRow("a second row") << QByteArray("升\t-\t昇\tx\n升\t-\t昇\ty\n") << QString() << QString()
+                                  << false;
+}
+
+void TestChartPlan::formLists()
+{
+    QFETCH(QByteArray, row);
+    QFETCH(QString, traditional);
+    QFETCH(QString, variants);
+    QFETCH(bool, accepted);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    writeFile(dir.filePath(u"lists.tsv"_s), "# header\n" + row);
+    if (!accepted) {
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, readFormLists(dir.filePath(u"lists.tsv"_s)));
+        return;
+    }
+    const auto lists = readFormLists(dir.filePath(u"lists.tsv"_s));
+    QCOMPARE(lists.size(), 1);
+    const auto text = [](const std::vector<char32_t> &forms) {
+        return QString::fromUcs4(forms.data(), qsizetype(forms.size()));
+    };
+    QCOMPARE(text(lists.begin()->traditional), traditional);
+    QCOMPARE(text(lists.begin()->variants), variants);
 }
 
 void TestChartPlan::cursiveChoice()

@@ -174,6 +174,8 @@ private slots:
     void legendOnChartsWithMarkedCells();
     void cellsFollowTheTraditionalFormTable();
     void traditionalFormTableHoldsAgainstTheFont();
+    void formsAsReviewed_data();
+    void formsAsReviewed();
     void banner();
     void iconPngs_data();
     void iconPngs();
@@ -421,7 +423,7 @@ void TestCommittedAssets::chartReadingsFollowTheStandard()
     const QList<QByteArray> lines = readAll(assets + u"/charts/readings.tsv"_s).split('\n');
     for (const QByteArray &line : lines) {
         const QStringList f = QString::fromUtf8(line).split(u'\t');
-        if (f.size() == 3 && !line.startsWith('#'))
+        if (f.size() == 4 && !line.startsWith('#'))
             carried.insert(f[0], f[1].split(u' '));
     }
     int overridden = 0;
@@ -523,6 +525,8 @@ void TestCommittedAssets::cellsFollowTheTraditionalFormTable()
         const QString what = row.join(u' ');
         if (row[3] == u"kept") {
             QVERIFY2(e->cell == 0 && e->form == row[1] && row[1] == row[2], qPrintable(what));
+        } else if (row[3] == u"variant") {
+            QVERIFY2(e->cell == 0 && e->form == row[1] && row[1] != row[2], qPrintable(what));
         } else if (row[3] == u"substituted") {
             QVERIFY2(e->cell == 2 && e->form == row[2] && row[1] != row[2], qPrintable(what));
         } else {
@@ -536,13 +540,21 @@ void TestCommittedAssets::cellsFollowTheTraditionalFormTable()
             QVERIFY2((e.cell == 0 && e.form == e.character) || (e.cell == 1 && e.form.isEmpty()),
                      qPrintable(e.character));
     }
-    // Every character that stands for several traditional forms was reviewed.
+    // Every character with a traditional form other than itself was reviewed (a few more were too).
     const auto variants = unihan(u"Variants"_s, {u"kTraditionalVariant"_s});
     QVERIFY2(!variants.isEmpty(), "Unihan from Debian's unicode-data is not installed");
+    int withForm = 0;
     for (const Entry &e : m_entries) {
-        const bool several = variants[e.character].value(u"kTraditionalVariant"_s).count(u' ') >= 1;
-        QVERIFY2(several == reviewed.contains(e.character), qPrintable(e.character));
+        const QString own = u"U+%1"_s.arg(e.character.toUcs4().front(), 4, 16).toUpper();
+        const QStringList forms =
+            variants[e.character].value(u"kTraditionalVariant"_s).split(u' ', Qt::SkipEmptyParts);
+        if (std::none_of(forms.begin(), forms.end(),
+                         [&](const QString &f) { return f.section(u'<', 0, 0) != own; }))
+            continue;
+        ++withForm;
+        QVERIFY2(reviewed.contains(e.character), qPrintable(e.character));
     }
+    QVERIFY2(withForm > 1200, qPrintable(QString::number(withForm)));
 }
 
 void TestCommittedAssets::traditionalFormTableHoldsAgainstTheFont()
@@ -569,6 +581,58 @@ void TestCommittedAssets::traditionalFormTableHoldsAgainstTheFont()
         if (e.cell == 1 && e.form.isEmpty())
             QVERIFY2(glyphOf(e.character) == 0, qPrintable(e.character));
     }
+}
+
+// A few rows of each kind the review found: the index says what a glyph shows and the readings table
+// lists the forms as a dictionary does, so that every label can name the form truly.
+void TestCommittedAssets::formsAsReviewed_data()
+{
+    QTest::addColumn<QString>("character");
+    QTest::addColumn<int>("cell");
+    QTest::addColumn<QString>("shows");       // the index's last column
+    QTest::addColumn<QString>("traditional"); // the readings table's forms, in order
+    QTest::addColumn<QString>("variants");
+
+    QTest::newRow("the glyph is the traditional form") << u"为"_s << 0 << u"為"_s << u"為"_s << QString();
+    QTest::newRow("another traditional form, drawn") << u"党"_s << 0 << u"黨"_s << u"黨"_s << QString();
+    QTest::newRow("a simplified form is not its own traditional one")
+        << u"办"_s << 0 << u"辦"_s << u"辦"_s << QString();
+    QTest::newRow("salty first, the character itself after")
+        << u"咸"_s << 0 << u"咸"_s << u"鹹 咸"_s << QString();
+    QTest::newRow("the glyph reads as the character itself")
+        << u"书"_s << 0 << u"书"_s << u"書"_s << QString();
+    QTest::newRow("another character, a stand-in") << u"苔"_s << 1 << u"薹"_s << QString() << QString();
+    QTest::newRow("a variant of a form in use") << u"只"_s << 0 << u"衹"_s << u"只 隻"_s << u"衹"_s;
+    QTest::newRow("a variant where there is no traditional form")
+        << u"升"_s << 0 << u"昇"_s << QString() << u"昇"_s;
+    QTest::newRow("a lesser variant drawn, the standard form first")
+        << u"锈"_s << 0 << u"銹"_s << u"鏽"_s << u"銹"_s;
+    QTest::newRow("itself drawn, the standard form first") << u"鳄"_s << 0 << u"鳄"_s << u"鱷"_s << u"鰐"_s;
+    QTest::newRow("the main sense's form first") << u"钟"_s << 1 << u"鍾"_s << u"鐘 鍾"_s << QString();
+    QTest::newRow("main sense first among several") << u"台"_s << 0 << u"臺"_s << u"臺 檯 颱"_s << QString();
+    QTest::newRow("its own traditional form, listed") << u"面"_s << 1 << u"麵"_s << u"面 麵"_s << QString();
+    QTest::newRow("no other character among the forms") << u"么"_s << 0 << u"么"_s << u"麼"_s << u"麽"_s;
+}
+
+void TestCommittedAssets::formsAsReviewed()
+{
+    QFETCH(QString, character);
+    QFETCH(int, cell);
+    QFETCH(QString, shows);
+    QFETCH(QString, traditional);
+    QFETCH(QString, variants);
+    const auto e = std::find_if(m_entries.begin(), m_entries.end(),
+                                [&](const Entry &entry) { return entry.character == character; });
+    QVERIFY(e != m_entries.end());
+    QCOMPARE(e->cell, cell);
+    QCOMPARE(e->form, shows);
+    QStringList row;
+    for (const QByteArray &line : readAll(assets + u"/charts/readings.tsv"_s).split('\n'))
+        if (line.startsWith(character.toUtf8() + '\t'))
+            row = QString::fromUtf8(line).split(u'\t');
+    QCOMPARE(row.size(), 4);
+    QCOMPARE(row[2], traditional);
+    QCOMPARE(row[3], variants);
 }
 
 // The classical set is the default set redrawn: the same characters on the same charts in the same

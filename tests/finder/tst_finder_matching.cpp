@@ -19,6 +19,7 @@ struct Row {
     const char *readings;
     const char *traditional;
     int chart;
+    const char *variants = "";
 };
 
 // A few characters in chart order, each pair 60 pixels right of the one before.
@@ -29,7 +30,8 @@ const Row fixtureRows[] = {
     {"曹", "cáo", "", 3},
     {"查", "chá", "", 3},
     {"超", "chāo", "", 3},
-    {"干", "gàn gān", "乾 幹", 7},
+    {"鳄", "è", "鱷", 5, "鰐"},
+    {"干", "gàn gān", "幹 干 乾", 7},
     {"航", "háng", "", 8},
     {"绿", "lǜ lù", "綠", 11},
     {"律", "lǜ", "", 11},
@@ -37,6 +39,7 @@ const Row fixtureRows[] = {
     {"略", "lüè", "", 11},
     {"了", "le liǎo", "瞭", 11},
     {"吗", "ma má mǎ", "嗎", 12},
+    {"面", "miàn", "面 麵", 12},
     {"乾", "qián gān", "", 15},
     {"书", "shū", "書", 17},
     {"行", "xíng háng héng", "", 20},
@@ -81,7 +84,8 @@ Tables fixtureTables()
                        .arg(c.width())
                        .arg(c.height())
                        .toUtf8();
-        t.readings += QByteArray(r.character) + '\t' + r.readings + '\t' + r.traditional + '\n';
+        t.readings +=
+            QByteArray(r.character) + '\t' + r.readings + '\t' + r.traditional + '\t' + r.variants + '\n';
     }
     return t;
 }
@@ -367,7 +371,10 @@ void TestFinderMatching::damagedTables_data()
     QTest::newRow("first reading differs") << good.index << otherReading << "与索引不符";
     QByteArray fewer = good.readings;
     fewer.chop(fewer.size() - fewer.lastIndexOf("鹰"));
-    QTest::newRow("a row short") << good.index << fewer << "有 17 条";
+    QTest::newRow("a row short") << good.index << fewer << "有 19 条";
+    QByteArray noVariants = good.readings;
+    noVariants.replace("鳄\tè\t鱷\t鰐\n", "鳄\tè\t鱷\n");
+    QTest::newRow("a row without its variants") << good.index << noVariants << "有 3 栏，应为 4 栏";
 }
 
 void TestFinderMatching::damagedTables()
@@ -517,6 +524,10 @@ void TestFinderMatching::traditionalFormsOfCarriedTables_data()
                         << "干";
     QTest::newRow("乾, charted itself") << "乾"
                                         << "乾干";
+    QTest::newRow("a lesser variant") << "鰐"
+                                      << "鳄";
+    QTest::newRow("its own traditional form, found once") << "面"
+                                                          << "面";
     QTest::newRow("行 by its third reading, after first readings") << "heng2"
                                                                    << "恒横衡行";
 }

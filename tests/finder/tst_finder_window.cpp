@@ -320,11 +320,24 @@ void TestFinderWindow::hoverNamesReadingsAndTraditionalForms_data()
 {
     QTest::addColumn<QString>("character");
     QTest::addColumn<QStringList>("readings"); // all of them, in any order
-    QTest::addColumn<QStringList>("traditional");
+    QTest::addColumn<QStringList>("more");     // the lines after the first, exactly
     QTest::newRow("two readings, one traditional form")
-        << u"长"_s << QStringList{u"cháng"_s, u"zhǎng"_s} << QStringList{u"長"_s};
-    QTest::newRow("two traditional forms")
-        << u"发"_s << QStringList{u"fā"_s, u"fà"_s} << QStringList{u"發"_s, u"髮"_s};
+        << u"长"_s << QStringList{u"cháng"_s, u"zhǎng"_s} << QStringList{u"繁体：長"_s};
+    QTest::newRow("two traditional forms, drawn as one")
+        << u"发"_s << QStringList{u"fā"_s, u"fà"_s} << QStringList{u"繁体：發、髮"_s, u"草书写作“發”"_s};
+    QTest::newRow("the main sense's form first")
+        << u"钟"_s << QStringList{u"zhōng"_s} << QStringList{u"繁体：鐘、鍾"_s};
+    QTest::newRow("its own traditional form too")
+        << u"面"_s << QStringList{u"miàn"_s} << QStringList{u"繁体：面、麵"_s};
+    QTest::newRow("no form that is another character")
+        << u"只"_s << QStringList{u"zhǐ"_s, u"zhī"_s}
+        << QStringList{u"繁体：只、隻；异体：衹"_s, u"草书写作异体“衹”"_s};
+    QTest::newRow("the standard form before the variant")
+        << u"鳄"_s << QStringList{u"è"_s} << QStringList{u"繁体：鱷；异体：鰐"_s};
+    QTest::newRow("a variant drawn") << u"锈"_s << QStringList{u"xiù"_s}
+                                     << QStringList{u"繁体：鏽；异体：銹"_s, u"草书写作异体“銹”"_s};
+    QTest::newRow("a single form the glyph shows")
+        << u"为"_s << QStringList{u"wèi"_s, u"wéi"_s} << QStringList{u"繁体：為"_s, u"草书写作“為”"_s};
     QTest::newRow("no traditional form") << u"哀"_s << QStringList{u"āi"_s} << QStringList();
 }
 
@@ -332,7 +345,7 @@ void TestFinderWindow::hoverNamesReadingsAndTraditionalForms()
 {
     QFETCH(QString, character);
     QFETCH(QStringList, readings);
-    QFETCH(QStringList, traditional);
+    QFETCH(QStringList, more);
     const int entry = entryOf(character);
     QVERIFY(entry >= 0);
     const QPoint at = showPair(entry);
@@ -349,10 +362,7 @@ void TestFinderWindow::hoverNamesReadingsAndTraditionalForms()
     QCOMPARE(QSet<QString>(shown.cbegin(), shown.cend()), QSet<QString>(readings.cbegin(), readings.cend()));
     const QString chartLetter = chartLetters().at(index().at(entry).chart - 1);
     QCOMPARE(shown.first().normalized(QString::NormalizationForm_D).at(0).toUpper(), chartLetter.at(0));
-    if (traditional.isEmpty())
-        QCOMPARE(lines.size(), 1);
-    else
-        QCOMPARE(lines.value(1), u"繁体："_s + traditional.join(u'、'));
+    QCOMPARE(lines.mid(1), more);
 }
 
 void TestFinderWindow::hoverBesidePairsShowsTheViewsHint()
@@ -558,6 +568,12 @@ void TestFinderWindow::noteNamesTheFormShown_data()
     QTest::newRow("the font draws another character")
         << QStringLiteral("面") << QStringLiteral("“麵”") << false;
     QTest::newRow("the font draws a rare variant") << QStringLiteral("秋") << QStringLiteral("“龝”") << false;
+    QTest::newRow("drawn as a variant, called one")
+        << QStringLiteral("只") << QStringLiteral("异体“衹”") << true;
+    QTest::newRow("the font draws a variant of the standard form")
+        << QStringLiteral("锈") << QStringLiteral("草书写作异体“銹”") << true;
+    QTest::newRow("the font draws another character's glyph")
+        << QStringLiteral("苔") << QStringLiteral("“薹”") << false;
 }
 
 void TestFinderWindow::noteNamesTheFormShown()

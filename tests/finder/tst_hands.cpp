@@ -53,19 +53,41 @@ QHash<QString, QString> traditionalVariants()
     return forms;
 }
 
-// The reviewed form of the main sense, by character.
+// The reviewed form of the main sense, by character: the first of a dictionary's list where there is one,
+// else the form the review of the charts' glyph names.
 QHash<QString, QString> reviewedNeeded()
 {
-    QFile file(QStringLiteral(QUILLORY_SOURCE_DIR "/tools/chartgen/data/traditional_forms.tsv"));
     QHash<QString, QString> needed;
-    if (!file.open(QIODevice::ReadOnly))
-        return needed;
-    for (const QString &line : QString::fromUtf8(file.readAll()).split(u'\n')) {
-        const QStringList f = line.split(u'\t');
-        if (!line.startsWith(u'#') && f.size() >= 3)
-            needed.insert(f[0], f[2]);
+    for (const char *table : {"traditional_forms.tsv", "form_lists.tsv"}) {
+        QFile file(QStringLiteral(QUILLORY_SOURCE_DIR "/tools/chartgen/data/") + QLatin1String(table));
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        const bool list = QLatin1String(table) == QLatin1String("form_lists.tsv");
+        for (const QString &line : QString::fromUtf8(file.readAll()).split(u'\n')) {
+            const QStringList f = line.split(u'\t');
+            if (line.startsWith(u'#') || f.size() < 3)
+                continue;
+            const QString form = list ? f[1].section(u' ', 0, 0) : f[2];
+            if (form != u"-")
+                needed.insert(f[0], form);
+        }
     }
     return needed;
+}
+
+// The reviewed lesser variants (异体) of a character's main form, by character.
+QHash<QString, QString> reviewedVariants()
+{
+    QFile file(QStringLiteral(QUILLORY_SOURCE_DIR "/tools/chartgen/data/form_lists.tsv"));
+    QHash<QString, QString> variants;
+    if (!file.open(QIODevice::ReadOnly))
+        return variants;
+    for (const QString &line : QString::fromUtf8(file.readAll()).split(u'\n')) {
+        const QStringList f = line.split(u'\t');
+        if (!line.startsWith(u'#') && f.size() == 4 && f[2] != u"-")
+            variants.insert(f[0], QString(f[2]).remove(u' '));
+    }
+    return variants;
 }
 
 } // namespace
@@ -102,31 +124,46 @@ void TestHands::rule_data()
     QTest::addColumn<int>("review");
     QTest::addColumn<QString>("font");
     QTest::addColumn<QString>("drawn");
+    QTest::addColumn<QString>("variants"); // reviewed lesser variants; none unless a row says so
     const int none = int(OwnGlyphReview::None);
 
-    QTest::newRow("the character itself") << u"明"_s << QString() << QString() << none << u"明"_s << u"明"_s;
+    QTest::newRow("the character itself")
+        << u"明"_s << QString() << QString() << none << u"明"_s << u"明"_s << QString();
     QTest::newRow("itself before its traditional form")
-        << u"书"_s << u"書"_s << QString() << none << u"书書"_s << u"书"_s;
-    QTest::newRow("its traditional form") << u"书"_s << u"書"_s << QString() << none << u"書"_s << u"書"_s;
+        << u"书"_s << u"書"_s << QString() << none << u"书書"_s << u"书"_s << QString();
+    QTest::newRow("its traditional form")
+        << u"书"_s << u"書"_s << QString() << none << u"書"_s << u"書"_s << QString();
     QTest::newRow("several forms, the reviewed one")
-        << u"发"_s << u"發髮"_s << u"發"_s << none << u"發髮"_s << u"發"_s;
+        << u"发"_s << u"發髮"_s << u"發"_s << none << u"發髮"_s << u"發"_s << QString();
     QTest::newRow("several forms, only the lesser sense's")
-        << u"发"_s << u"發髮"_s << u"發"_s << none << u"髮"_s << QString();
+        << u"发"_s << u"發髮"_s << u"發"_s << none << u"髮"_s << QString() << QString();
     QTest::newRow("several forms, no review")
-        << u"发"_s << u"發髮"_s << QString() << none << u"發髮"_s << QString();
+        << u"发"_s << u"發髮"_s << QString() << none << u"發髮"_s << QString() << QString();
     QTest::newRow("main sense is itself, lesser form only")
-        << u"表"_s << u"表錶"_s << u"表"_s << none << u"錶"_s << QString();
+        << u"表"_s << u"表錶"_s << u"表"_s << none << u"錶"_s << QString() << QString();
     QTest::newRow("a Japanese-only variant, never")
-        << u"圆"_s << u"圓"_s << QString() << none << u"円"_s << QString();
+        << u"圆"_s << u"圓"_s << QString() << none << u"円"_s << QString() << QString();
     QTest::newRow("another Japanese-only variant, never")
-        << u"图"_s << u"圖"_s << QString() << none << u"図"_s << QString();
-    QTest::newRow("missing") << u"啰"_s << u"囉"_s << QString() << none << u"明"_s << QString();
+        << u"图"_s << u"圖"_s << QString() << none << u"図"_s << QString() << QString();
+    QTest::newRow("missing") << u"啰"_s << u"囉"_s << QString() << none << u"明"_s << QString() << QString();
     QTest::newRow("chart hand, kept")
-        << u"发"_s << u"發髮"_s << u"發"_s << int(OwnGlyphReview::Kept) << u"发"_s << u"发"_s;
+        << u"发"_s << u"發髮"_s << u"發"_s << int(OwnGlyphReview::Kept) << u"发"_s << u"发"_s << QString();
     QTest::newRow("chart hand, substituted")
-        << u"系"_s << u"係繫"_s << u"係"_s << int(OwnGlyphReview::Substituted) << u"系係"_s << u"係"_s;
-    QTest::newRow("chart hand, unfit")
-        << u"面"_s << u"面麵"_s << u"面"_s << int(OwnGlyphReview::Unfit) << u"面麵"_s << QString();
+        << u"系"_s << u"係繫"_s << u"係"_s << int(OwnGlyphReview::Substituted) << u"系係"_s << u"係"_s
+        << QString();
+    QTest::newRow("chart hand, unfit") << u"面"_s << u"面麵"_s << u"面"_s << int(OwnGlyphReview::Unfit)
+                                       << u"面麵"_s << QString() << QString();
+    // A reviewed main form Unihan does not list comes first; a lesser variant only without it.
+    QTest::newRow("the reviewed form Unihan lacks")
+        << u"勋"_s << u"勛"_s << u"勳"_s << none << u"勛勳"_s << u"勳"_s << u"勛"_s;
+    QTest::newRow("a lesser variant without the standard form")
+        << u"鳄"_s << u"鰐鱷"_s << u"鱷"_s << none << u"鰐"_s << u"鰐"_s << u"鰐"_s;
+    QTest::newRow("the standard form before the variant")
+        << u"鳄"_s << u"鰐鱷"_s << u"鱷"_s << none << u"鰐鱷"_s << u"鱷"_s << u"鰐"_s;
+    QTest::newRow("a variant of a character with no traditional form")
+        << u"升"_s << QString() << u"升"_s << none << u"昇"_s << u"昇"_s << u"昇"_s;
+    QTest::newRow("the lesser sense's form is no variant")
+        << u"钟"_s << u"鍾鐘"_s << u"鐘"_s << none << u"鍾"_s << QString() << QString();
 }
 
 void TestHands::rule()
@@ -137,9 +174,10 @@ void TestHands::rule()
     QFETCH(int, review);
     QFETCH(QString, font);
     QFETCH(QString, drawn);
+    QFETCH(QString, variants);
     const std::vector<char32_t> has = codes(font);
     const HandMappingInput input{codes(character).front(), codes(traditional),
-                                 needed.isEmpty() ? 0 : codes(needed).front()};
+                                 needed.isEmpty() ? 0 : codes(needed).front(), codes(variants)};
     const char32_t got = drawnCodePoint(
         input, [&](char32_t c) { return std::find(has.begin(), has.end(), c) != has.end(); },
         OwnGlyphReview(review));
@@ -162,8 +200,8 @@ void TestHands::order()
                         [](const CursiveHand &h) { return h.key == chartHandKey(); }));
 }
 
-// Every code point the table records is the character or one of its Chinese traditional forms, and the
-// embedded font of that hand has a glyph for it.
+// Every code point the table records is the character, one of its Chinese traditional forms or a
+// reviewed variant of it, and the embedded font of that hand has a glyph for it.
 void TestHands::tableAgainstEmbeddedFonts()
 {
     const CharacterIndex &index = *characters().index();
@@ -175,7 +213,9 @@ void TestHands::tableAgainstEmbeddedFonts()
             if (form.isEmpty())
                 continue;
             ++drawn;
-            const QString allowed = character + m_traditional.value(character);
+            const CharacterEntry &e = index.at(i);
+            const QString allowed = character + m_traditional.value(character) +
+                                    e.traditional.join(QString()) + e.variants.join(QString());
             QVERIFY2(form.size() <= 2 && allowed.contains(form),
                      qPrintable(u"%1 draws %2 for %3"_s.arg(hand.key, form, character)));
             QVERIFY2(!handOutline(hand.key, form).isEmpty(),
@@ -213,13 +253,15 @@ void TestHands::tableFollowsTheRule()
     const QRawFont font(file.readAll(), 64);
     QVERIFY(font.isValid());
     const QHash<QString, QString> needed = reviewedNeeded();
-    QVERIFY(!needed.isEmpty());
+    const QHash<QString, QString> variants = reviewedVariants();
+    QVERIFY(!needed.isEmpty() && !variants.isEmpty());
     const CharacterIndex &index = *characters().index();
     for (int i = 0; i < index.size(); ++i) {
         const QString character = index.at(i).character;
         const QString neededForm = needed.value(character);
         const HandMappingInput input{codes(character).front(), codes(m_traditional.value(character)),
-                                     neededForm.isEmpty() ? 0 : codes(neededForm).front()};
+                                     neededForm.isEmpty() ? 0 : codes(neededForm).front(),
+                                     codes(variants.value(character))};
         const QString expected = text(drawnCodePoint(input, [&](char32_t c) { return fontHas(font, c); }));
         QVERIFY2(handDrawnForm(key, character) == expected,
                  qPrintable(u"%1: %2 should be drawn as \"%3\""_s.arg(key, character, expected)));

@@ -11,7 +11,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// A few charted characters: one the hand writes as its traditional form, one it has no fit form for.
+// A few charted characters: one the hand writes as its traditional form, one as a variant, one it has
+// no fit form for.
 CharacterIndex fixtureIndex()
 {
     const QByteArray index = "# header\n"
@@ -19,13 +20,15 @@ CharacterIndex fixtureIndex()
                              "乐\tlè\t11\t10\t10\t16\t16\t30\t8\t30\t40\t0\t乐\n"
                              "面\tmiàn\t12\t10\t10\t16\t16\t30\t8\t30\t40\t1\t麵\n"
                              "明\tmíng\t12\t70\t10\t16\t16\t90\t8\t30\t40\t0\t明\n"
-                             "月\tyuè\t21\t10\t10\t16\t16\t30\t8\t30\t40\t0\t月\n"_ba;
+                             "月\tyuè\t21\t10\t10\t16\t16\t30\t8\t30\t40\t0\t月\n"
+                             "只\tzhǐ\t22\t10\t10\t16\t16\t30\t8\t30\t40\t0\t衹\n"_ba;
     const QByteArray readings = "# header\n"
-                                "发\tfā fà\t發 髮\n"
-                                "乐\tlè yuè\t樂\n"
-                                "面\tmiàn\t麵\n"
-                                "明\tmíng\t\n"
-                                "月\tyuè\t\n"_ba;
+                                "发\tfā fà\t發 髮\t\n"
+                                "乐\tlè yuè\t樂\t\n"
+                                "面\tmiàn\t面 麵\t\n"
+                                "明\tmíng\t\t\n"
+                                "月\tyuè\t\t\n"
+                                "只\tzhǐ zhī\t只 隻\t衹\n"_ba;
     return CharacterIndex(index, readings);
 }
 
@@ -37,6 +40,8 @@ Hand fixtureHand()
     hand.formOf = [](const QString &c) -> HandForm {
         if (c == u"发"_s)
             return {c, u"發"_s};
+        if (c == u"只"_s)
+            return {c, u"衹"_s, true};
         if (c == u"乐"_s || c == u"明"_s || c == u"月"_s || c == u"長"_s)
             return {c, {}};
         return {};
@@ -188,6 +193,8 @@ void TestSheetLayout::rowsAndCaptions_data()
     QTest::newRow("charted, in the hand") << u"乐"_s << true << u"乐"_s << u"lè、yuè · 试笔"_s;
     QTest::newRow("written as its traditional form")
         << u"发"_s << true << u"发"_s << u"fā、fà · 试笔 · 此体写作“發”"_s;
+    QTest::newRow("written as a variant, called one")
+        << u"只"_s << true << u"只"_s << u"zhǐ、zhī · 试笔 · 此体写作异体“衹”"_s;
     QTest::newRow("charted, no fit form in the hand")
         << u"面"_s << true << QString() << u"miàn · 试笔 · 试笔无合适字形，不作描摹"_s;
     QTest::newRow("outside the common ones, in the hand")

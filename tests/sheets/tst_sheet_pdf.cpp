@@ -215,15 +215,20 @@ void TestSheetPdf::theChartsHand_data()
     QTest::addColumn<QString>("character");
     QTest::addColumn<QString>("glyph");
     QTest::addColumn<QString>("shows");
+    QTest::addColumn<bool>("variant"); // shows is a lesser variant, which the row note calls one
 
-    QTest::newRow("its own form") << u"明"_s << u"明"_s << QString();
-    QTest::newRow("kept traditional form") << u"发"_s << u"发"_s << u"發"_s;
-    QTest::newRow("another kept traditional form") << u"碍"_s << u"碍"_s << u"礙"_s;
-    QTest::newRow("glyph of another sense") << u"面"_s << QString() << QString();
-    QTest::newRow("another glyph of another sense") << u"干"_s << QString() << QString();
-    QTest::newRow("missing from the font") << u"啰"_s << QString() << QString();
-    QTest::newRow("a traditional form typed") << u"長"_s << QString() << QString();
-    QTest::newRow("not a Chinese character") << u"a"_s << QString() << QString();
+    QTest::newRow("its own form") << u"明"_s << u"明"_s << QString() << false;
+    QTest::newRow("kept traditional form") << u"发"_s << u"发"_s << u"發"_s << false;
+    QTest::newRow("another kept traditional form") << u"碍"_s << u"碍"_s << u"礙"_s << false;
+    QTest::newRow("a traditional form the review found") << u"为"_s << u"为"_s << u"為"_s << false;
+    QTest::newRow("a variant kept") << u"只"_s << u"只"_s << u"衹"_s << true;
+    QTest::newRow("a lesser sense's traditional form kept") << u"饥"_s << u"饥"_s << u"饑"_s << false;
+    QTest::newRow("another character, a stand-in") << u"苔"_s << QString() << QString() << false;
+    QTest::newRow("glyph of another sense") << u"面"_s << QString() << QString() << false;
+    QTest::newRow("another glyph of another sense") << u"干"_s << QString() << QString() << false;
+    QTest::newRow("missing from the font") << u"啰"_s << QString() << QString() << false;
+    QTest::newRow("a traditional form typed") << u"長"_s << QString() << QString() << false;
+    QTest::newRow("not a Chinese character") << u"a"_s << QString() << QString() << false;
 }
 
 void TestSheetPdf::theChartsHand()
@@ -231,10 +236,12 @@ void TestSheetPdf::theChartsHand()
     QFETCH(QString, character);
     QFETCH(QString, glyph);
     QFETCH(QString, shows);
+    QFETCH(bool, variant);
     QCOMPARE(m_hand.name, u"刘建毛草"_s);
     const HandForm form = m_hand.formOf(character);
     QCOMPARE(form.glyph, glyph);
     QCOMPARE(form.shows, shows);
+    QCOMPARE(form.variant, variant);
 }
 
 // The other hands trace what the hands table says: the character, else its Chinese traditional form, never
@@ -245,14 +252,21 @@ void TestSheetPdf::everyHand_data()
     QTest::addColumn<QString>("character");
     QTest::addColumn<QString>("glyph");
     QTest::addColumn<QString>("shows");
+    QTest::addColumn<bool>("variant"); // shows is a lesser variant, which the row note calls one
 
-    QTest::newRow("classical cursive, its own form") << u"衡山毛笔草书"_s << u"明"_s << u"明"_s << QString();
+    QTest::newRow("classical cursive, its own form")
+        << u"衡山毛笔草书"_s << u"明"_s << u"明"_s << QString() << false;
     QTest::newRow("classical cursive, traditional form")
-        << u"衡山毛笔草书"_s << u"书"_s << u"書"_s << u"書"_s;
-    QTest::newRow("running script, traditional form") << u"衡山毛笔行书"_s << u"圆"_s << u"圓"_s << u"圓"_s;
+        << u"衡山毛笔草书"_s << u"书"_s << u"書"_s << u"書"_s << false;
+    QTest::newRow("running script, traditional form")
+        << u"衡山毛笔行书"_s << u"圆"_s << u"圓"_s << u"圓"_s << false;
+    QTest::newRow("the standard traditional form Unihan lacks")
+        << u"衡山毛笔草书"_s << u"勋"_s << u"勳"_s << u"勳"_s << false;
+    QTest::newRow("a lesser variant, without the standard form")
+        << u"衡山毛笔行书"_s << u"鳄"_s << u"鰐"_s << u"鰐"_s << true;
     QTest::newRow("a simplified-Chinese hand, its own form")
-        << u"志莽行书"_s << u"书"_s << u"书"_s << QString();
-    QTest::newRow("no hand has it") << u"青柳疏石"_s << u"啰"_s << QString() << QString();
+        << u"志莽行书"_s << u"书"_s << u"书"_s << QString() << false;
+    QTest::newRow("no hand has it") << u"青柳疏石"_s << u"啰"_s << QString() << QString() << false;
 }
 
 void TestSheetPdf::everyHand()
@@ -261,6 +275,7 @@ void TestSheetPdf::everyHand()
     QFETCH(QString, character);
     QFETCH(QString, glyph);
     QFETCH(QString, shows);
+    QFETCH(bool, variant);
     const QList<Hand> hands = sheetHands(*::characters().index());
     QCOMPARE(hands.size(), cursiveHands().size());
     const auto it = std::find_if(hands.begin(), hands.end(), [&](const Hand &h) { return h.name == hand; });
@@ -268,6 +283,7 @@ void TestSheetPdf::everyHand()
     const HandForm form = it->formOf(character);
     QCOMPARE(form.glyph, glyph);
     QCOMPARE(form.shows, shows);
+    QCOMPARE(form.variant, variant);
 }
 
 void TestSheetPdf::pages_data()

@@ -10,6 +10,7 @@
 #include <QGuiApplication>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <exception>
@@ -27,6 +28,7 @@ OwnGlyphReview ownReview(const TraditionalFormReview *review)
         return OwnGlyphReview::None;
     switch (review->verdict) {
     case TraditionalFormReview::Verdict::Kept:
+    case TraditionalFormReview::Verdict::Variant:
         return OwnGlyphReview::Kept;
     case TraditionalFormReview::Verdict::Substituted:
         return OwnGlyphReview::Substituted;
@@ -48,6 +50,7 @@ int run(const QCommandLineParser &args)
         codes.push_back(c.code);
     const auto variants = readTraditionalVariants(unihan.filePath("Unihan_Variants.txt"), codes);
     const auto reviews = readTraditionalForms(data.filePath("traditional_forms.tsv"));
+    const auto lists = readFormLists(data.filePath("form_lists.tsv"));
 
     // "key=file,file,…": a hand's font, maybe in slices; the first hand is the charts' own.
     std::vector<HandFont> hands;
@@ -59,11 +62,16 @@ int run(const QCommandLineParser &args)
     for (const HandFont &h : hands)
         table += "\t" + h.key.toUtf8();
     table += "\n";
-    std::vector<std::array<int, 3>> counts(hands.size(), {0, 0, 0});
+    // Per hand: the glyph shows the character, a traditional form, a lesser variant, or it is missing.
+    std::vector<std::array<int, 4>> counts(hands.size(), {0, 0, 0, 0});
     for (const CommonCharacter &c : characters) {
         const auto review = reviews.constFind(c.code);
         const TraditionalFormReview *r = review == reviews.constEnd() ? nullptr : &*review;
-        const HandMappingInput input{c.code, variants.value(c.code), r ? r->needed : 0};
+        // A dictionary's list names the main sense's form first, also where the charts' glyph is the
+        // character itself (鳄 beside 鱷).
+        const FormList list = lists.value(c.code);
+        const char32_t needed = !list.traditional.empty() ? list.traditional.front() : r ? r->needed : 0;
+        const HandMappingInput input{c.code, variants.value(c.code), needed, list.variants};
         table += QString::fromUcs4(&c.code, 1).toUtf8();
         for (size_t i = 0; i < hands.size(); ++i) {
             const GlyphSource &font = hands[i].font;
@@ -73,7 +81,11 @@ int run(const QCommandLineParser &args)
             table += "\t";
             if (drawn)
                 table += QString::fromUcs4(&drawn, 1).toUtf8();
-            ++counts[i][drawn == 0 ? 2 : drawn == c.code ? 0 : 1];
+            // The charts' own font keeps the simplified code points, its glyphs often showing another form.
+            const char32_t shows = i == 0 && r && drawn == c.code ? r->drawn : drawn;
+            const std::vector<char32_t> lesser = lists.value(c.code).variants;
+            const bool variant = std::find(lesser.begin(), lesser.end(), shows) != lesser.end();
+            ++counts[i][shows == 0 ? 3 : shows == c.code ? 0 : variant ? 2 : 1];
         }
         table += "\n";
     }
@@ -81,8 +93,8 @@ int run(const QCommandLineParser &args)
     if (!file.open(QIODevice::WriteOnly) || file.write(table) != table.size() || !file.commit())
         throw std::runtime_error("cannot write " + args.value("out").toStdString());
     for (size_t i = 0; i < hands.size(); ++i)
-        std::printf("handmap: %-22s direct %4d, through the traditional form %4d, missing %4d\n",
-                    qPrintable(hands[i].key), counts[i][0], counts[i][1], counts[i][2]);
+        std::printf("handmap: %-22s itself %4d, a traditional form %4d, a variant %4d, missing %4d\n",
+                    qPrintable(hands[i].key), counts[i][0], counts[i][1], counts[i][2], counts[i][3]);
     return 0;
 }
 

@@ -89,10 +89,10 @@ QByteArray layoutChunk(const LayoutStyle &s, const ChartLayout &l)
         .toLatin1();
 }
 
-// The reviewed traditional forms, held against Unihan and the fonts, as the cells they make.
+// The reviewed forms, held against Unihan, the fonts and the reviewed form lists, as the cells they make.
 CursiveChoices reviewedChoices(const std::vector<CommonCharacter> &characters, const QString &tablePath,
-                               const QString &variantsPath, const GlyphSource &cursive,
-                               const GlyphSource &fallback)
+                               const QString &variantsPath, const QHash<char32_t, FormList> &lists,
+                               const GlyphSource &cursive, const GlyphSource &fallback)
 {
     std::vector<char32_t> codes;
     for (const CommonCharacter &c : characters)
@@ -102,26 +102,41 @@ CursiveChoices reviewedChoices(const std::vector<CommonCharacter> &characters, c
     const auto fail = [&](char32_t code, const std::string &why) {
         throw std::runtime_error(tablePath.toStdString() + ": " + hexCode(code).toStdString() + " " + why);
     };
+    const auto contains = [](const std::vector<char32_t> &forms, char32_t form) {
+        return std::find(forms.begin(), forms.end(), form) != forms.end();
+    };
     CursiveChoices choices;
     for (const CommonCharacter &c : characters) {
         const std::vector<char32_t> forms = variants.value(c.code);
-        const bool several = forms.size() > 1;
+        const FormList list = lists.value(c.code);
+        // Every character with a traditional form other than itself needs a decision on what its glyph
+        // shows; any other may have one (升, drawn as 昇).
+        const bool needsReview =
+            std::any_of(forms.begin(), forms.end(), [&](char32_t f) { return f != c.code; });
         const auto review = reviews.constFind(c.code);
-        if (several != (review != reviews.constEnd()))
-            fail(c.code, several ? "has several traditional forms and no review" : "needs no review");
-        if (!several)
+        if (review == reviews.constEnd()) {
+            if (needsReview)
+                fail(c.code, "has a traditional form and no review");
             continue;
+        }
         const TraditionalFormReview &r = *review;
-        // A kept row records what the font shows, which may be a variant Unihan does not list (衹 for 只);
+        // A kept row records what the font shows, which may be a form Unihan does not list (勳 for 勋);
         // the others decide what is drawn and must name the character or one of its traditional forms.
         if (r.verdict != TraditionalFormReview::Verdict::Kept && r.needed != c.code &&
-            std::find(forms.begin(), forms.end(), r.needed) == forms.end())
+            !contains(forms, r.needed) && !contains(list.traditional, r.needed))
             fail(c.code, "needs a form that is not one of its traditional forms");
+        // The labels tell a variant from a traditional form by the character's list, so it must be there.
+        if (r.verdict == TraditionalFormReview::Verdict::Variant && !contains(forms, r.drawn) &&
+            !contains(list.traditional, r.drawn) && !contains(list.variants, r.drawn))
+            fail(c.code, "is drawn as a variant its form list does not name");
+        if (!list.traditional.empty() && r.needed != c.code && list.traditional.front() != r.needed)
+            fail(c.code, "needs another form than its form list names first");
         if ((r.drawn == 0) == cursive.has(c.code))
             fail(c.code, "is said to be drawn, or not, against the font");
         const bool hasNeeded = r.needed != c.code && cursive.has(r.needed);
         if ((r.verdict == TraditionalFormReview::Verdict::Substituted) != hasNeeded &&
-            r.verdict != TraditionalFormReview::Verdict::Kept)
+            r.verdict != TraditionalFormReview::Verdict::Kept &&
+            r.verdict != TraditionalFormReview::Verdict::Variant)
             fail(c.code,
                  hasNeeded ? "could take the font's glyph of the needed form" : "has no glyph to take");
         if (r.verdict == TraditionalFormReview::Verdict::Fallback && !fallback.has(c.code))
@@ -131,6 +146,9 @@ CursiveChoices reviewedChoices(const std::vector<CommonCharacter> &characters, c
     }
     if (!reviews.isEmpty())
         fail(reviews.begin().key(), "is not charted");
+    for (auto it = lists.begin(); it != lists.end(); ++it)
+        if (!contains(codes, it.key()))
+            fail(it.key(), "has a form list and is not charted");
     return choices;
 }
 
@@ -301,8 +319,13 @@ int run(const QCommandLineParser &args)
             throw std::runtime_error("neither the cursive nor the fallback font has " +
                                      hexCode(c.code).toStdString());
     }
-    const CursiveChoices choices = reviewedChoices(characters, data.filePath("traditional_forms.tsv"),
-                                                   unihan.filePath("Unihan_Variants.txt"), cursive, fallback);
+    const auto lists = readFormLists(data.filePath("form_lists.tsv"));
+    const CursiveChoices choices =
+        reviewedChoices(characters, data.filePath("traditional_forms.tsv"),
+                        unihan.filePath("Unihan_Variants.txt"), lists, cursive, fallback);
+    QHash<char32_t, char32_t> mainForms;
+    for (const TraditionalFormReview &r : readTraditionalForms(data.filePath("traditional_forms.tsv")))
+        mainForms.insert(r.code, r.needed);
 
     QDir().mkpath(out + "/charts");
     QDir().mkpath(out + "/icon");
@@ -345,7 +368,8 @@ int run(const QCommandLineParser &args)
     }
     save(out + "/charts/index.tsv", index);
     save(out + "/charts/readings.tsv",
-         readingsTable(readCharacterReadings(inIndexOrder, unihan.filePath("Unihan_Variants.txt"))));
+         readingsTable(
+             readCharacterReadings(inIndexOrder, unihan.filePath("Unihan_Variants.txt"), mainForms, lists)));
     std::printf("charts: %lld bytes in all\n", static_cast<long long>(totalBytes));
     for (const QString &f : fallbacks)
         std::printf("marked cell: %s\n", qPrintable(f));
@@ -381,7 +405,8 @@ int main(int argc, char *argv[])
         {"cursive", "Cursive font file; repeat for the slices of one family.", "file"},
         {"print", "Print (regular) font file.", "file"},
         {"fallback", "Regular-script font for characters the cursive font lacks.", "file"},
-        {"data", "Folder with the reviewed reading_overrides.tsv and traditional_forms.tsv.", "dir"},
+        {"data", "Folder with the reviewed reading_overrides.tsv, traditional_forms.tsv and form_lists.tsv.",
+         "dir"},
         {"out", "Output folder (receives charts/, icon/ and banner.png).", "dir"},
         {"hand-chart", "A second chart set as key=font files separated by commas, into charts/<key>/.",
          "hand"},
