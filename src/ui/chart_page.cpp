@@ -2,6 +2,7 @@
 
 #include "app/application.h"
 #include "charts/chart_catalogue.h"
+#include "charts/sharp_chart.h"
 #include "core/app_error.h"
 #include "finder/enlarged_view.h"
 #include "finder/find_box.h"
@@ -88,11 +89,17 @@ const CharacterIndex *ChartPage::shownIndex() const
 void ChartPage::showChart(int chart)
 {
     // Decoding completes before the widget lets go of the chart it shows, so a failure leaves it intact.
-    m_controls.image->setImage(loadChart(m_chartSet, chart));
+    showOnWidget(m_chartSet, chart);
     m_shownChart = chart;
     m_frame->hide(); // it framed a pair of the chart before
     m_foundEntry = -1;
     emit chartShown(chart);
+}
+
+void ChartPage::showOnWidget(const QString &set, int chart)
+{
+    m_controls.image->setImage(loadChart(set, chart), QStringLiteral("%1/%2").arg(set).arg(chart),
+                               [set, chart](double scale) { return paintSharpChart(set, chart, scale); });
 }
 
 void ChartPage::showChosenLetter(int row)
@@ -161,7 +168,7 @@ void ChartPage::switchChartSet(const QString &set)
         QScrollBar *vertical = m_controls.view->verticalScrollBar();
         QScrollBar *horizontal = m_controls.view->horizontalScrollBar();
         const QPoint offset(horizontal->value(), vertical->value());
-        m_controls.image->setImage(loadChart(set, m_shownChart));
+        showOnWidget(set, m_shownChart);
         horizontal->setValue(offset.x());
         vertical->setValue(offset.y());
     }

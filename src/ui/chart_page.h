@@ -91,6 +91,8 @@ protected:
 
 private:
     void showChosenLetter(int row);
+    // Decodes the chart into the widget, which draws it sharp itself on a scaled screen.
+    void showOnWidget(const QString &set, int chart);
     void switchChartSet(const QString &set);
     QString nextChartSet() const;
     void createChartSetMenu();
