@@ -293,9 +293,8 @@ void EnlargedView::showEntry(int entry)
         note << borrowedFormNote(m_chartSet);
     else if (chartPicked && hasForm && !cell.cursiveForm.isEmpty() && cell.cursiveForm != cell.character)
         note << (cell.substitute ? tr("草书取“%1”字的写法") : tr("草书写作“%1”")).arg(cell.cursiveForm);
-    else if (chartPicked && !hasForm && cell.fallback && !cell.cursiveForm.isEmpty())
-        note << tr("草书字库中的“%1”写作“%2”，不宜用；图表里以灰色楷体代替。")
-                    .arg(cell.character, cell.cursiveForm);
+    else if (chartPicked && !hasForm && cell.fallback)
+        note << standInNote(cell);
     else if (chartPicked && !hasForm)
         note << tr("草书字库中没有“%1”的字形；图表里以灰色楷体代替。").arg(cell.character);
     m_note->setText(note.join(u'\n'));
