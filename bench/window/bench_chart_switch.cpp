@@ -1,13 +1,15 @@
 // From a letter's selection to the chart painted, in the real window under the offscreen platform, in
 // either chart set and beside the same switch done with Qt's own QImage::loadFromData; from a switch of the
 // chart set to the chart painted; and the peak memory of a sweep through all 22 charts against the
-// window's idle footprint, in one set and switching between both.
+// window's idle footprint, in one set and switching between both; and a chart drawn sharp for a screen at
+// a scale factor of 2, which the chart widget does on a thread of its own after the switch.
 //
 //   bench_chart_switch --benchmark_repetitions=15 --benchmark_report_aggregates_only=true
 //   bench_chart_switch --benchmark_filter=Sweep      (alone: peak memory is per process)
 
 #include "app/application.h"
 #include "charts/chart_catalogue.h"
+#include "charts/sharp_chart.h"
 #include "png/pixel_buffers.h"
 #include "support/resident_memory.h"
 #include "ui/chart_page.h"
@@ -170,8 +172,23 @@ void BM_Sweep_BothSets_PeakMemory(benchmark::State &state)
     state.counters["decoded_charts_peak"] = double(PixelBuffers::peakMappedBlocks());
 }
 
+// A chart drawn from the fonts' outlines at scale 2: from the switch, the time until the magnified chart
+// on a scaled screen gives way to the sharp one. Z is the largest chart, E the smallest.
+void BM_SharpChart(benchmark::State &state, const char *set, int chart)
+{
+    QImage sharp;
+    for (auto _ : state) {
+        sharp = paintSharpChart(QString::fromLatin1(set), chart, 2);
+        benchmark::DoNotOptimize(sharp.constBits());
+    }
+    state.counters["image_KiB"] = double(sharp.sizeInBytes()) / 1024;
+}
+
 } // namespace
 
+BENCHMARK_CAPTURE(BM_SharpChart, Z_liu_jian_mao_cao, "liu-jian-mao-cao", 22)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SharpChart, Z_kouzan_sousyo, "kouzan-sousyo", 22)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SharpChart, E_liu_jian_mao_cao, "liu-jian-mao-cao", 5)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_SelectToPaint_Z, liu_jian_mao_cao, "liu-jian-mao-cao")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_SelectToPaint_Z, kouzan_sousyo, "kouzan-sousyo")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_SetSwitchToPaint_Z, to_kouzan_sousyo, "kouzan-sousyo")->Unit(benchmark::kMillisecond);

@@ -308,9 +308,8 @@ void EnlargedView::showEntry(int entry)
         note << borrowedFormNote(m_chartSet);
     else if (chartPicked && chartHasForm && !drawnFormNote(cell).isEmpty())
         note << drawnFormNote(cell);
-    else if (chartPicked && !chartHasForm && cell.fallback && !cell.cursiveForm.isEmpty())
-        note << tr("草书字库中的“%1”写作“%2”，不宜用；图表里以灰色楷体代替。")
-                    .arg(cell.character, cell.cursiveForm);
+    else if (chartPicked && !chartHasForm && cell.fallback)
+        note << standInNote(cell);
     else if (chartPicked && !chartHasForm)
         note << tr("草书字库中没有“%1”的字形；图表里以灰色楷体代替。").arg(cell.character);
     m_note->setText(note.join(u'\n'));

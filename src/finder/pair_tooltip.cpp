@@ -23,12 +23,25 @@ QString pairToolTip(const CharacterEntry &entry, const QString &set)
         html += QStringLiteral("<p style='margin:0'>%1</p>").arg(drawn.toHtmlEscaped());
     if (entry.borrowed)
         html += QStringLiteral("<p style='margin:0'>%1</p>").arg(borrowedFormNote(set).toHtmlEscaped());
+    else if (entry.fallback)
+        html += QStringLiteral("<p style='margin:0'>%1</p>").arg(standInNote(entry).toHtmlEscaped());
     return html;
+}
+
+QString standInNote(const CharacterEntry &entry)
+{
+    // The same words as the enlarged view's, so that the two never tell a different story.
+    if (!entry.cursiveForm.isEmpty())
+        return QCoreApplication::translate("Finder",
+                                           "草书字库中的“%1”写作“%2”，不宜用；图表里以灰色楷体代替。")
+            .arg(entry.character, entry.cursiveForm);
+    return QCoreApplication::translate("Finder", "草书字库中没有“%1”的字形；图表里以灰色楷体代替。")
+        .arg(entry.character);
 }
 
 QString borrowedFormNote(const QString &set)
 {
-    return QCoreApplication::translate("Finder", "%1无此字，灰色的是%2的写法")
+    return QCoreApplication::translate("Finder", "%1无此字，蓝灰色的是%2的写法")
         .arg(handName(set), handName(defaultChartSet()));
 }
 

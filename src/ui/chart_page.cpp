@@ -2,6 +2,7 @@
 
 #include "app/application.h"
 #include "charts/chart_catalogue.h"
+#include "charts/sharp_chart.h"
 #include "core/app_error.h"
 #include "finder/enlarged_view.h"
 #include "finder/find_box.h"
@@ -88,11 +89,18 @@ const CharacterIndex *ChartPage::shownIndex() const
 void ChartPage::showChart(int chart)
 {
     // Decoding completes before the widget lets go of the chart it shows, so a failure leaves it intact.
-    m_controls.image->setImage(loadChart(m_chartSet, chart));
+    showOnWidget(m_chartSet, chart);
     m_shownChart = chart;
+    showLegend();
     m_frame->hide(); // it framed a pair of the chart before
     m_foundEntry = -1;
     emit chartShown(chart);
+}
+
+void ChartPage::showOnWidget(const QString &set, int chart)
+{
+    m_controls.image->setImage(loadChart(set, chart), QStringLiteral("%1/%2").arg(set).arg(chart),
+                               [set, chart](double scale) { return paintSharpChart(set, chart, scale); });
 }
 
 void ChartPage::showChosenLetter(int row)
@@ -161,11 +169,12 @@ void ChartPage::switchChartSet(const QString &set)
         QScrollBar *vertical = m_controls.view->verticalScrollBar();
         QScrollBar *horizontal = m_controls.view->horizontalScrollBar();
         const QPoint offset(horizontal->value(), vertical->value());
-        m_controls.image->setImage(loadChart(set, m_shownChart));
+        showOnWidget(set, m_shownChart);
         horizontal->setValue(offset.x());
         vertical->setValue(offset.y());
     }
     m_chartSet = set;
+    showLegend();
     m_frame->hide(); // the boxes differ from set to set
     m_foundEntry = -1;
     showChartSetState();
@@ -187,6 +196,42 @@ void ChartPage::showChartSetState()
         action->setShortcut(set == next && next != m_chartSet ? QKeySequence(Qt::CTRL | Qt::Key_H)
                                                               : QKeySequence());
     }
+}
+
+void ChartPage::showLegend()
+{
+    QLabel *legend = m_controls.legend;
+    if (!legend)
+        return;
+    bool standIn = false;
+    bool substitute = false;
+    bool borrowed = false;
+    if (const CharacterIndex *shown = shownIndex()) {
+        for (int i = 0; i < shown->size(); ++i) {
+            const CharacterEntry &e = shown->at(i);
+            if (e.chart != m_shownChart)
+                continue;
+            standIn = standIn || e.fallback;
+            substitute = substitute || e.substitute;
+            borrowed = borrowed || e.borrowed;
+        }
+    }
+    // The marks in the colours the chart draws them in, so the words are read beside what they explain;
+    // the words themselves in the window's own text colour, readable at any scale. The chart's own legend
+    // may have had no room: this one always has.
+    const auto item = [](const char *colour, const QString &mark, const QString &words) {
+        return QStringLiteral("<span style='color:%1'>%2</span>&nbsp;%3")
+            .arg(QLatin1String(colour), mark, words);
+    };
+    QStringList items;
+    if (standIn)
+        items << item("#969696", QStringLiteral("◥"), tr("灰色：楷体代用字"));
+    if (substitute)
+        items << item("#969696", QStringLiteral("◹"), tr("取此义应写的繁体字"));
+    if (borrowed)
+        items << item("#7088a8", QStringLiteral("●"),
+                      tr("蓝灰色：%1缺字，取%2").arg(handName(m_chartSet), handName(defaultChartSet())));
+    legend->setText(items.join(QStringLiteral("&nbsp;&nbsp;&nbsp;")));
 }
 
 bool ChartPage::reveal(int entry)

@@ -39,6 +39,7 @@ public:
         ChartWidget *image = nullptr;
         LetterList *letters = nullptr;
         QLabel *caption = nullptr; // names the hand the charts are drawn in
+        QLabel *legend = nullptr;  // explains the chart's marked cells; may be null
     };
     // Where the recognizer's weights come from; read when the drawing pad first opens.
     using WeightsSource = std::function<QByteArray()>;
@@ -91,11 +92,15 @@ protected:
 
 private:
     void showChosenLetter(int row);
+    // Decodes the chart into the widget, which draws it sharp itself on a scaled screen.
+    void showOnWidget(const QString &set, int chart);
     void switchChartSet(const QString &set);
     QString nextChartSet() const;
     void createChartSetMenu();
     // The caption and the menu's checks and shortcut, after the set on screen.
     void showChartSetState();
+    // The legend of the chart on screen: a line for each kind of marked cell it has, beside its mark.
+    void showLegend();
     void showContextMenu(const QPoint &globalPos);
     void showKeyboardMenu();
     void openSheets(QWidget *over, int entry, int chart, const QString &hand);

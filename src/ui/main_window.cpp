@@ -90,6 +90,7 @@ MainWindow::MainWindow(std::unique_ptr<CharacterData> owned, const CharacterData
     controls.image = ui->chartImage;
     controls.letters = ui->letterList;
     controls.caption = ui->chartHandCaption;
+    controls.legend = ui->chartLegend;
     m_chartPage = new ChartPage(controls, m_ownCharacters ? *m_ownCharacters : *characters,
                                 &Recognizer::embeddedWeights, this);
     connect(m_chartPage, &ChartPage::pageWanted, this,

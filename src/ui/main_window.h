@@ -18,6 +18,7 @@
 //   chartView           chart view (ChartView), scrolled by every wheel turn in the program
 //   chartImage          the chart itself (ChartWidget)
 //   chartHandCaption    names the hand the charts on screen are drawn in
+//   chartLegend         says what the marked cells of the chart on screen are, each by its mark
 //   ChartSetMenu        草书字体: one checkable entry per chart set, in the chart's context menu; Ctrl+H
 //                       sits on the next set's entry            -> ChartPage::showChartSet()
 //   essayText           the essay, put in when its page is first shown

@@ -164,6 +164,8 @@ private slots:
     void indexFollowsReadingOrder();
     void everyCellHasInk_data() { sets_data(); }
     void everyCellHasInk();
+    void markedCellsTellTheirKind_data() { sets_data(); }
+    void markedCellsTellTheirKind();
     void classicalSetKeepsTheDefaultCells();
     void classicalCellsFollowTheHandsTable();
     void classicalFormsFromTheHandsFont();
@@ -408,6 +410,37 @@ void TestCommittedAssets::everyCellHasInk()
         else
             QVERIFY2(cursive < 60, qPrintable(what + u": cursive glyph blank or faint"_s));
     }
+}
+
+// The two kinds of pale cell mean different things, so they look different: the regular-script stand-in
+// in a neutral grey, the charts' own hand standing in for another hand in a cool slate.
+void TestCommittedAssets::markedCellsTellTheirKind()
+{
+    QFETCH(QString, set);
+    int counts[4] = {};
+    for (const Entry &e : m_setEntries[set]) {
+        if (!e.grey())
+            continue;
+        const QImage &chart = m_setCharts[set][e.chart];
+        QColor ink = Qt::white;
+        for (int y = e.cursive.top(); y <= e.cursive.bottom(); ++y) {
+            for (int x = e.cursive.left(); x <= e.cursive.right(); ++x) {
+                const QColor c = chart.pixelColor(x, y);
+                if (c.lightness() < ink.lightness())
+                    ink = c;
+            }
+        }
+        const int tint = ink.blue() - ink.red();
+        const QString what =
+            e.character + u" on chart "_s + QString::number(e.chart) + u": tint "_s + QString::number(tint);
+        if (e.cell == 1)
+            QVERIFY2(std::abs(tint) <= 6, qPrintable(what));
+        else
+            QVERIFY2(tint >= 30, qPrintable(what));
+        ++counts[e.cell];
+    }
+    QVERIFY(counts[1] > 0);
+    QCOMPARE(counts[3] > 0, !set.isEmpty());
 }
 
 void TestCommittedAssets::chartReadingsFollowTheStandard()
@@ -766,6 +799,17 @@ void TestCommittedAssets::classicalLegendWhereTheCellsLeaveRoom()
             QVERIFY2(!e->pair().intersects(legend), qPrintable(what + u' ' + e->character));
         const int ink = darkest(image, legend);
         QVERIFY2(ink < 150 && ink > 40, qPrintable(what + u": legend ink "_s + QString::number(ink)));
+        // The slate mark of the charts' own hand standing in is explained, beside the words.
+        const bool borrowed =
+            std::any_of(entries.begin(), entries.end(), [](const Entry *e) { return e->cell == 3; });
+        bool slate = !borrowed;
+        for (int y = legend.top(); y <= legend.bottom() && !slate; ++y) {
+            for (int x = legend.left(); x <= legend.right() && !slate; ++x) {
+                const QColor c = image.pixelColor(x, y);
+                slate = c.blue() - c.red() >= 30;
+            }
+        }
+        QVERIFY2(slate, qPrintable(what + u": no mark for the borrowed forms"_s));
         // On a default chart with a legend line, the same line.
         if (layoutChunk(QString(), chart).contains(u"legend="_s))
             QCOMPARE(legend, QRect(3, image.height() - 17, image.width() - 6, 15));

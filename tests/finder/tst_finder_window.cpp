@@ -98,6 +98,8 @@ private slots:
     void hoverNamesReadingsAndTraditionalForms_data();
     void hoverNamesReadingsAndTraditionalForms();
     void hoverBesidePairsShowsTheViewsHint();
+    void hoverExplainsTheStandIn_data();
+    void hoverExplainsTheStandIn();
     void enlargedFormIsLargeAndSharp();
     void arrowKeysStepThroughChart();
     void copyPutsImageOnClipboard_data();
@@ -363,6 +365,37 @@ void TestFinderWindow::hoverNamesReadingsAndTraditionalForms()
     const QString chartLetter = chartLetters().at(index().at(entry).chart - 1);
     QCOMPARE(shown.first().normalized(QString::NormalizationForm_D).at(0).toUpper(), chartLetter.at(0));
     QCOMPARE(lines.mid(1), more);
+}
+
+void TestFinderWindow::hoverExplainsTheStandIn_data()
+{
+    QTest::addColumn<QString>("character");
+    QTest::addColumn<QString>("note"); // the tooltip's last line
+    QTest::newRow("the font has no glyph")
+        << u"啰"_s << u"草书字库中没有“啰”的字形；图表里以灰色楷体代替。"_s;
+    QTest::newRow("the font's glyph is the wrong traditional form")
+        << u"钟"_s << u"草书字库中的“钟”写作“鍾”，不宜用；图表里以灰色楷体代替。"_s;
+}
+
+// A grey regular-script cell says why it is not cursive, in the same words as the enlarged view.
+void TestFinderWindow::hoverExplainsTheStandIn()
+{
+    QFETCH(QString, character);
+    QFETCH(QString, note);
+    const int entry = entryOf(character);
+    QVERIFY(entry >= 0 && index().at(entry).fallback);
+    const QPoint at = showPair(entry);
+    QHelpEvent event(QEvent::ToolTip, at, image()->mapToGlobal(at));
+    QApplication::sendEvent(image(), &event);
+    QTRY_VERIFY(QToolTip::isVisible());
+    const QStringList lines = QTextDocumentFragment::fromHtml(QToolTip::text()).toPlainText().split(u'\n');
+    QToolTip::hideText();
+    QVERIFY(lines.first().startsWith(character));
+    QCOMPARE(lines.last(), note);
+
+    QTest::mouseDClick(image(), Qt::LeftButton, {}, at);
+    QVERIFY(enlarged());
+    QCOMPARE(enlarged()->findChild<QLabel *>(u"EnlargedNote"_s)->text().split(u'\n').last(), note);
 }
 
 void TestFinderWindow::hoverBesidePairsShowsTheViewsHint()

@@ -113,6 +113,8 @@ private slots:
     void enlargedStartsWithTheShownHand();
     void ctrlHInTheEnlargedViewSwitchesTheCharts();
     void borrowedFormSaysWhose();
+    void legendSaysWhatTheMarksAre_data();
+    void legendSaysWhatTheMarksAre();
     void switchingHoldsTwoDecodedChartsAtMost();
 };
 
@@ -297,7 +299,7 @@ void TestChartSets::ctrlHInTheEnlargedViewSwitchesTheCharts()
     }
 }
 
-// A cell of the classical set that shows 刘建毛草's form in grey: the tooltip and the enlarged view say so
+// A cell of the classical set that shows 刘建毛草's form in slate: the tooltip and the enlarged view say so
 // in one line.
 void TestChartSets::borrowedFormSaysWhose()
 {
@@ -310,7 +312,7 @@ void TestChartSets::borrowedFormSaysWhose()
     QVERIFY2(entry >= 0, "the classical index has no borrowed cell");
     const CharacterEntry &e = kouzan.at(entry);
     QVERIFY(handHasGlyph(Liu, handDrawnForm(Liu, e.character)));
-    const QString line = u"衡山毛笔草书无此字，灰色的是刘建毛草的写法"_s;
+    const QString line = u"衡山毛笔草书无此字，蓝灰色的是刘建毛草的写法"_s;
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_H, Qt::ControlModifier);
     list()->setCurrentRow(e.chart - 1);
     scrollTo(e.cursive);
@@ -336,6 +338,46 @@ void TestChartSets::borrowedFormSaysWhose()
     window->chartPage()->showChartSet(Liu);
     QVERIFY(!enlarged()->findChild<QLabel *>(u"EnlargedNote"_s)->text().contains(line));
     QVERIFY(!enlarged()->formImage().isNull());
+}
+
+void TestChartSets::legendSaysWhatTheMarksAre_data()
+{
+    QTest::addColumn<QString>("set");
+    QTest::addColumn<QString>("letter");
+    QTest::addColumn<bool>("standIn");
+    QTest::addColumn<bool>("borrowed");
+    QTest::newRow("A, nothing marked") << Liu << u"A"_s << false << false;
+    QTest::newRow("L, a stand-in") << Liu << u"L"_s << true << false;
+    // E and P of the classical set have no room for a legend of their own on the chart.
+    QTest::newRow("classical E") << Kouzan << u"E"_s << false << true;
+    QTest::newRow("classical P") << Kouzan << u"P"_s << false << true;
+    QTest::newRow("classical L, both") << Kouzan << u"L"_s << true << true;
+}
+
+// Beside the caption, the marks of the chart on screen, each with its words, in a size that reads at any
+// scale; it follows the letter and the set.
+void TestChartSets::legendSaysWhatTheMarksAre()
+{
+    QFETCH(QString, set);
+    QFETCH(QString, letter);
+    QFETCH(bool, standIn);
+    QFETCH(bool, borrowed);
+    auto *legend = child<QLabel>("chartLegend");
+    window->chartPage()->showChartSet(set);
+    choose(letter);
+    const QString text =
+        QTextDocumentFragment::fromHtml(legend->text()).toPlainText().replace(QChar(0xa0), u' ');
+    QCOMPARE(text.contains(u"◥ 灰色：楷体代用字"_s), standIn);
+    QCOMPARE(text.contains(u"● 蓝灰色：衡山毛笔草书缺字，取刘建毛草"_s), borrowed);
+    QCOMPARE(text.trimmed().isEmpty(), !standIn && !borrowed);
+    QVERIFY(legend->isVisible());
+    QVERIFY2(legend->width() >= legend->sizeHint().width(),
+             qPrintable(u"%1: %2 of %3"_s.arg(text).arg(legend->sizeHint().width()).arg(legend->width())));
+    QVERIFY(legend->font().pixelSize() >= 12 || legend->font().pointSizeF() >= 9);
+    const QRect placed(legend->mapTo(window.get(), QPoint()), legend->size());
+    const QRect captionRect(caption()->mapTo(window.get(), QPoint()), caption()->size());
+    const QRect viewRect(view()->mapTo(window.get(), QPoint()), view()->size());
+    QVERIFY(!placed.intersects(viewRect) && !placed.intersects(captionRect));
 }
 
 // The chart on screen and the one decoding are all the decoded charts there are, however often the set

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "glyph_source.h"
+#include "charts/glyph_source.h"
 
 #include <QImage>
 #include <QString>

@@ -1,7 +1,7 @@
 // handmap: for each of the 3,500 characters, the code point each hand's font draws (the rule in
 // src/hands/hand_mapping.h), as the table the program embeds; prints what each hand covers.
 #include "character_set.h"
-#include "glyph_source.h"
+#include "charts/glyph_source.h"
 #include "hands/hand_mapping.h"
 #include "traditional_forms.h"
 

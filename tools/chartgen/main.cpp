@@ -2,9 +2,9 @@
 // Unihan and fonts given by path. Equal inputs give byte-identical files.
 #include "artwork.h"
 #include "character_set.h"
-#include "chart_painter.h"
 #include "chart_plan.h"
-#include "glyph_source.h"
+#include "charts/chart_painter.h"
+#include "charts/glyph_source.h"
 #include "ico_file.h"
 #include "png_writer.h"
 #include "readings_table.h"
@@ -20,6 +20,8 @@
 #include <cmath>
 #include <cstdio>
 #include <exception>
+#include <memory>
+#include <optional>
 
 namespace {
 
@@ -206,63 +208,116 @@ double medianInk(const GlyphSource &font, const std::vector<char32_t> &codes)
     return sides[sides.size() / 2];
 }
 
-// The second set: the same charts, cell for cell, drawn in another hand, with an index of their own.
-void writeHandCharts(const QCommandLineParser &args, const QString &out,
-                     const std::vector<CommonCharacter> &characters, const ChartFonts &fonts,
-                     const CursiveChoices &choices, const LayoutStyle &style)
+// The characters of a plan as the painter takes them.
+ChartSheet sheetOf(const ChartPlan &plan)
 {
-    const QString key = args.value("hand-chart").section(u'=', 0, 0);
+    ChartSheet sheet{plan.number, {}};
+    for (const ChartGroup &g : plan.groups) {
+        ChartSheet::Group group{g.letter, {}};
+        for (const CommonCharacter &c : g.characters)
+            group.pairs.push_back({c.code, c.reading});
+        sheet.groups.push_back(std::move(group));
+    }
+    return sheet;
+}
+
+bool anyMarked(const ChartPlan &plan, const CursiveChoices &cells)
+{
+    for (const ChartGroup &g : plan.groups) {
+        for (const CommonCharacter &c : g.characters) {
+            if (cells.value(c.code).kind != CursiveChoice::Kind::Own)
+                return true;
+        }
+    }
+    return false;
+}
+
+// The second set's hand: its font, the key and names of its charts, and what each of its cells shows.
+struct SecondHand {
+    const HandName *name = nullptr;
+    QString key;
+    std::unique_ptr<GlyphSource> font;
+    double relativeSize = 1.0; // its pixel size over the charts' own hand's, so their ink matches
+    CursiveChoices cells;
+};
+
+// The same charts, cell for cell, in another hand: its glyph of the code point its table names for a
+// character; where it has none, the charts' own cursive form, marked; where neither has one, the same
+// regular-script stand-in.
+SecondHand readSecondHand(const QCommandLineParser &args, const std::vector<CommonCharacter> &characters,
+                          const GlyphSource &cursive, const CursiveChoices &own)
+{
+    SecondHand hand;
+    hand.key = args.value("hand-chart").section(u'=', 0, 0);
     const auto name = std::find_if(std::begin(handNames), std::end(handNames),
-                                   [&](const HandName &n) { return key == QLatin1String(n.key); });
+                                   [&](const HandName &n) { return hand.key == QLatin1String(n.key); });
     if (name == std::end(handNames))
-        throw std::runtime_error("no chart set is known for the hand " + key.toStdString());
+        throw std::runtime_error("no chart set is known for the hand " + hand.key.toStdString());
     if (!args.isSet("hands"))
         throw std::runtime_error("--hand-chart needs --hands");
-    const GlyphSource handFont(args.value("hand-chart").section(u'=', 1).split(u',', Qt::SkipEmptyParts));
-    ChartHand hand{&handFont, handColumn(args.value("hands"), key), 1.0,
-                   QStringLiteral("灰色字为刘建毛草字形：%1缺此字").arg(QString::fromUtf8(name->chinese)),
-                   QStringLiteral("灰色字为刘建毛草，\n%1缺此字").arg(QString::fromUtf8(name->brief))};
+    hand.name = name;
+    hand.font = std::make_unique<GlyphSource>(
+        args.value("hand-chart").section(u'=', 1).split(u',', Qt::SkipEmptyParts));
+    const QHash<char32_t, char32_t> drawn = handColumn(args.value("hands"), hand.key);
 
-    // The table's column of the charts' own hand must say what the charts draw, or the grey forms
+    // The table's column of the charts' own hand must say what the charts draw, or the stand-in forms
     // would not be theirs.
-    const QHash<char32_t, char32_t> own = handColumn(args.value("hands"), QStringLiteral("liu-jian-mao-cao"));
+    const QHash<char32_t, char32_t> ownColumn =
+        handColumn(args.value("hands"), QStringLiteral("liu-jian-mao-cao"));
     std::vector<char32_t> ownGlyphs;
     std::vector<char32_t> handGlyphs;
+    using Kind = CursiveChoice::Kind;
     for (const CommonCharacter &c : characters) {
-        const CursiveChoice choice =
-            choices.value(c.code, chooseCursive(c.code, nullptr, fonts.cursive->has(c.code)));
-        const char32_t expected = choice.kind == CursiveChoice::Kind::Fallback ? 0 : choice.glyph;
-        if (own.value(c.code) != expected)
+        const CursiveChoice choice = own.value(c.code);
+        const char32_t expected = choice.kind == Kind::Fallback ? 0 : choice.glyph;
+        if (ownColumn.value(c.code) != expected)
             throw std::runtime_error(args.value("hands").toStdString() + ": the charts' hand draws " +
                                      hexCode(c.code).toStdString() + " otherwise than its chart");
         if (expected)
             ownGlyphs.push_back(expected);
-        if (const char32_t drawn = hand.drawn.value(c.code)) {
-            if (!handFont.has(drawn))
-                throw std::runtime_error("the font of " + key.toStdString() + " lacks " +
-                                         hexCode(drawn).toStdString());
-            handGlyphs.push_back(drawn);
+        if (const char32_t form = drawn.value(c.code)) {
+            if (!hand.font->has(form))
+                throw std::runtime_error("the font of " + hand.key.toStdString() + " lacks " +
+                                         hexCode(form).toStdString());
+            handGlyphs.push_back(form);
+            hand.cells.insert(c.code, CursiveChoice{Kind::Own, form, form});
+        } else {
+            hand.cells.insert(c.code, choice.kind == Kind::Fallback
+                                          ? choice
+                                          : CursiveChoice{Kind::HandLacks, choice.glyph, choice.glyph});
         }
     }
     // Two decimals keep the size a plain number in the chart's layout chunk.
     hand.relativeSize =
-        std::round(100 * medianInk(*fonts.cursive, ownGlyphs) / medianInk(handFont, handGlyphs)) / 100;
+        std::round(100 * medianInk(cursive, ownGlyphs) / medianInk(*hand.font, handGlyphs)) / 100;
+    return hand;
+}
 
+// The second set, with an index of its own.
+void writeHandCharts(const QString &out, const std::vector<CommonCharacter> &characters, ChartFonts fonts,
+                     const SecondHand &hand, const CursiveChoices &own, const LayoutStyle &style)
+{
+    fonts.hand = hand.font.get();
+    fonts.handSize = hand.relativeSize;
+    fonts.handName = QString::fromUtf8(hand.name->chinese);
+    const QString &key = hand.key;
     const QString dir = out + "/charts/" + key;
     QDir().mkpath(dir);
     QByteArray index =
         "# character\treading\tchart\tprint x\tprint y\tprint width\tprint height"
         "\tcursive x\tcursive y\tcursive width\tcursive height"
         "\tcursive cell (0 the hand's glyph, 1 regular-script stand-in, 2 glyph of the needed form, "
-        "3 the default hand's cursive form in grey (this hand lacks the character))"
+        "3 the default hand's cursive form, marked (this hand lacks the character))"
         "\tform the glyph shows\n";
-    const QByteArray title = QByteArray("Cursive script chart in ") + name->english + ", initial ";
-    const QByteArray handSources = sources + "; " + name->english + " (public domain)";
+    const QByteArray title = QByteArray("Cursive script chart in ") + hand.name->english + ", initial ";
+    const QByteArray handSources = sources + "; " + hand.name->english + " (public domain)";
     int kinds[4] = {};
     qint64 totalBytes = 0;
     for (const ChartPlan &plan : planCharts(characters)) {
         const QSize size = chartSizes[plan.number - 1];
-        const PaintedChart chart = paintChart(plan, size, fonts, choices, style, &hand);
+        ChartPaint paint;
+        paint.legendLine = anyMarked(plan, own);
+        const PaintedChart chart = paintChart(sheetOf(plan), size, fonts, hand.cells, paint, style);
         const QRect &l = chart.legend;
         const QByteArray layout =
             layoutChunk(style, chart.layout) + QStringLiteral("; hand=%1 size=%2 legendAt=%3,%4,%5x%6")
@@ -279,9 +334,7 @@ void writeHandCharts(const QCommandLineParser &args, const QString &out,
                                           {"Source", handSources}},
                                          {{"qlYt", layout}}, chartRestartInterval);
         save(QStringLiteral("%1/PNGIMAGE_%2.png").arg(dir).arg(plan.number), png);
-        if (chart.legend.isEmpty() &&
-            std::any_of(chart.entries.begin(), chart.entries.end(),
-                        [](const IndexEntry &e) { return e.cursiveForm.kind != CursiveChoice::Kind::Own; }))
+        if (chart.legend.isEmpty() && anyMarked(plan, hand.cells))
             std::printf("%s chart %d: marked cells, and no free cell for the legend\n", qPrintable(key),
                         plan.number);
         totalBytes += png.size();
@@ -292,7 +345,7 @@ void writeHandCharts(const QCommandLineParser &args, const QString &out,
     }
     save(dir + "/index.tsv", index);
     std::printf("%s charts: %lld bytes in all; size %.2f of the charts' hand; cells: %d its glyph, "
-                "%d the charts' hand in grey, %d stand-in, %d needed form\n",
+                "%d the charts' hand standing in, %d stand-in, %d needed form\n",
                 qPrintable(key), static_cast<long long>(totalBytes), hand.relativeSize, kinds[0], kinds[3],
                 kinds[1], kinds[2]);
 }
@@ -320,16 +373,25 @@ int run(const QCommandLineParser &args)
                                      hexCode(c.code).toStdString());
     }
     const auto lists = readFormLists(data.filePath("form_lists.tsv"));
-    const CursiveChoices choices =
+    const CursiveChoices reviewed =
         reviewedChoices(characters, data.filePath("traditional_forms.tsv"),
                         unihan.filePath("Unihan_Variants.txt"), lists, cursive, fallback);
+    CursiveChoices choices;
+    for (const CommonCharacter &c : characters)
+        choices.insert(c.code, reviewed.value(c.code, chooseCursive(c.code, nullptr, cursive.has(c.code))));
     QHash<char32_t, char32_t> mainForms;
     for (const TraditionalFormReview &r : readTraditionalForms(data.filePath("traditional_forms.tsv")))
         mainForms.insert(r.code, r.needed);
+    std::optional<SecondHand> hand;
+    if (args.isSet("hand-chart"))
+        hand = readSecondHand(args, characters, cursive, choices);
 
     QDir().mkpath(out + "/charts");
     QDir().mkpath(out + "/icon");
-    const ChartFonts fonts{&cursive, &print, &fallback};
+    ChartFonts fonts;
+    fonts.cursive = &cursive;
+    fonts.print = &print;
+    fonts.fallback = &fallback;
     const LayoutStyle style;
     QByteArray index =
         "# character\treading\tchart\tprint x\tprint y\tprint width\tprint height"
@@ -341,7 +403,7 @@ int run(const QCommandLineParser &args)
     std::vector<CommonCharacter> inIndexOrder;
     for (const ChartPlan &plan : planCharts(characters)) {
         const QSize size = chartSizes[plan.number - 1];
-        const PaintedChart chart = paintChart(plan, size, fonts, choices, style);
+        const PaintedChart chart = paintChart(sheetOf(plan), size, fonts, choices, {}, style);
         const QByteArray letter(1, char(chartLetters[plan.number - 1]));
         const QByteArray png = encodePng(chart.image,
                                          {{"Title", "Cursive script chart, initial " + letter},
@@ -384,8 +446,19 @@ int run(const QCommandLineParser &args)
     }
     save(out + "/icon/quillory.ico", encodeIco(icons));
 
-    if (args.isSet("hand-chart"))
-        writeHandCharts(args, out, characters, fonts, choices, style);
+    if (hand)
+        writeHandCharts(out, characters, fonts, *hand, choices, style);
+    if (args.isSet("print-text")) {
+        // Whatever the charts write in print, for the program's cut of the print face.
+        QString text = QString::fromUtf16(chartLetters) + u'O';
+        for (const CommonCharacter &c : characters)
+            text += QString::fromUcs4(&c.code, 1);
+        const QString handName = hand ? QString::fromUtf8(hand->name->chinese) : QString();
+        for (auto kind :
+             {CursiveChoice::Kind::Fallback, CursiveChoice::Kind::Substitute, CursiveChoice::Kind::HandLacks})
+            text += legendText(kind, handName) + legendBrief(kind, handName);
+        save(args.value("print-text"), text.toUtf8());
+    }
     return 0;
 }
 
@@ -411,6 +484,7 @@ int main(int argc, char *argv[])
         {"hand-chart", "A second chart set as key=font files separated by commas, into charts/<key>/.",
          "hand"},
         {"hands", "The hands table (key per column) that says what the second set's hand draws.", "file"},
+        {"print-text", "Writes every character the charts draw in print into this file.", "file"},
     });
     args.process(app);
     for (const char *required : {"unihan", "cursive", "print", "fallback", "data", "out"}) {

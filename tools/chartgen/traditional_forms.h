@@ -1,5 +1,7 @@
 #pragma once
 
+#include "charts/chart_painter.h"
+
 #include <QHash>
 #include <QString>
 
@@ -36,16 +38,6 @@ QHash<char32_t, FormList> readFormLists(const QString &path);
 // Unihan lists it. Throws std::runtime_error on an unreadable file.
 QHash<char32_t, std::vector<char32_t>> readTraditionalVariants(const QString &variantsPath,
                                                                const std::vector<char32_t> &codes);
-
-// What a chart's cursive cell shows.
-struct CursiveChoice {
-    // The numbers the index records. HandLacks only on the charts of another hand: the charts' own
-    // cursive form stands in, in grey.
-    enum class Kind { Own = 0, Fallback = 1, Substitute = 2, HandLacks = 3 };
-    Kind kind = Kind::Own;
-    char32_t glyph = 0; // whose cursive glyph is drawn (Own, Substitute, HandLacks); the character (Fallback)
-    char32_t shows = 0; // the form the font's glyph shows, as reviewed; 0 when the font has none
-};
 
 // The cell of one character, by its review if it has one, else by whether the font has a glyph. A
 // variant keeps the font's glyph, as kept does.

@@ -18,15 +18,30 @@ GlyphSource::GlyphSource(const QStringList &files)
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly))
             throw std::runtime_error("cannot read font " + path.toStdString());
-        QRawFont font(file.readAll(), referencePx, QFont::PreferNoHinting);
-        if (!font.isValid())
-            throw std::runtime_error("not a usable font: " + path.toStdString());
-        m_fonts.push_back(font);
+        add(file.readAll(), path);
     }
     if (m_fonts.empty())
         throw std::runtime_error("no font files given");
-    const QByteArray head = m_fonts.front().fontTable("head");
-    const QByteArray os2 = m_fonts.front().fontTable("OS/2");
+}
+
+GlyphSource::GlyphSource(const QList<QByteArray> &fonts)
+{
+    for (const QByteArray &data : fonts)
+        add(data, QStringLiteral("font %1").arg(m_fonts.size() + 1));
+    if (m_fonts.empty())
+        throw std::runtime_error("no fonts given");
+}
+
+void GlyphSource::add(const QByteArray &data, const QString &name)
+{
+    QRawFont font(data, referencePx, QFont::PreferNoHinting);
+    if (!font.isValid())
+        throw std::runtime_error("not a usable font: " + name.toStdString());
+    m_fonts.push_back(font);
+    if (m_fonts.size() > 1)
+        return;
+    const QByteArray head = font.fontTable("head");
+    const QByteArray os2 = font.fontTable("OS/2");
     if (head.size() >= 20 && os2.size() >= 70) {
         const int unitsPerEm = qFromBigEndian<quint16>(head.constData() + 18);
         const int typoAscender = qFromBigEndian<qint16>(os2.constData() + 68);
