@@ -159,11 +159,10 @@ CursiveChoices reviewedChoices(const std::vector<CommonCharacter> &characters, c
 struct HandName {
     const char *key;
     const char *chinese;
-    const char *brief; // where the legend has little room
     const char *english;
 };
 constexpr HandName handNames[] = {
-    {"kouzan-sousyo", "衡山毛笔草书", "衡山毛笔", "Kouzan Brush Font Sousyo"},
+    {"kouzan-sousyo", "衡山毛笔草书", "Kouzan Brush Font Sousyo"},
 };
 
 // One column of the hands table: the code point the hand draws per character, no entry where it
