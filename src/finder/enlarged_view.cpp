@@ -363,9 +363,8 @@ void EnlargedView::showPicked()
     m_shown = shown->hand().key;
     shown->setChecked(true);
     m_glyph->setOutline(shown->outline(), tr("%1无此字").arg(shown->hand().name));
-    m_handName->setText(shown->outline().isEmpty()
-                            ? shown->hand().name
-                            : tr("%1 · %2").arg(shown->hand().name, shown->written()));
+    m_handName->setText(shown->outline().isEmpty() ? shown->hand().name
+                                                   : tr("%1 · %2").arg(shown->hand().name, shown->written()));
 }
 
 QImage EnlargedView::formImage() const

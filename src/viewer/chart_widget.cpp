@@ -7,8 +7,9 @@
 #include <exception>
 
 namespace {
-// Sharp charts kept besides the one shown: a letter and its neighbour, or one chart in both hands.
-constexpr size_t KeptSharpCharts = 3;
+// Sharp charts kept, the one shown among them: going back to the letter before, or to the other hand, is
+// instant. A large chart at scale 2 takes over 20 MB, so no more.
+constexpr size_t KeptSharpCharts = 2;
 
 QString scaledKey(const QString &key, double scale)
 {

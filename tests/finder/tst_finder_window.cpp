@@ -328,9 +328,11 @@ void TestFinderWindow::hoverNamesReadingsAndTraditionalForms_data()
     QTest::newRow("two traditional forms, drawn as one")
         << u"发"_s << QStringList{u"fā"_s, u"fà"_s} << QStringList{u"繁体：發、髮"_s, u"草书写作“發”"_s};
     QTest::newRow("the main sense's form first")
-        << u"钟"_s << QStringList{u"zhōng"_s} << QStringList{u"繁体：鐘、鍾"_s};
+        << u"钟"_s << QStringList{u"zhōng"_s}
+        << QStringList{u"繁体：鐘、鍾"_s, u"草书字库中的“钟”写作“鍾”，不宜用；图表里以灰色楷体代替。"_s};
     QTest::newRow("its own traditional form too")
-        << u"面"_s << QStringList{u"miàn"_s} << QStringList{u"繁体：面、麵"_s};
+        << u"面"_s << QStringList{u"miàn"_s}
+        << QStringList{u"繁体：面、麵"_s, u"草书字库中的“面”写作“麵”，不宜用；图表里以灰色楷体代替。"_s};
     QTest::newRow("no form that is another character")
         << u"只"_s << QStringList{u"zhǐ"_s, u"zhī"_s}
         << QStringList{u"繁体：只、隻；异体：衹"_s, u"草书写作异体“衹”"_s};
