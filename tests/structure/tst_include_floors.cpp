@@ -10,14 +10,14 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // Each room of src/ and its floor. A file may include its own room and any lower floor, never a room on
-// its own floor or above, so that no include runs up and none closes a circle. The engine (up to sheets;
-// CMake builds it without Qt Widgets) knows no widget, and ui alone knows everything.
+// its own floor or above, so that no include runs up and none closes a circle. The engine (up to sheets and
+// reader; CMake builds it without Qt Widgets) knows no widget, and ui alone knows everything.
 const QHash<QString, int> &floors()
 {
     static const QHash<QString, int> table = {
-        {u"core"_s, 0},   {u"png"_s, 1},    {u"hands"_s, 1},  {u"links"_s, 1}, {u"recognizer"_s, 1},
-        {u"charts"_s, 2}, {u"index"_s, 3},  {u"sheets"_s, 4}, {u"app"_s, 5},   {u"style"_s, 5},
-        {u"viewer"_s, 6}, {u"finder"_s, 7}, {u"pad"_s, 7},    {u"ui"_s, 8},
+        {u"core"_s, 0},   {u"png"_s, 1},    {u"hands"_s, 1},  {u"links"_s, 1},  {u"recognizer"_s, 1},
+        {u"charts"_s, 2}, {u"index"_s, 3},  {u"sheets"_s, 4}, {u"reader"_s, 4}, {u"app"_s, 5},
+        {u"style"_s, 5},  {u"viewer"_s, 6}, {u"finder"_s, 7}, {u"pad"_s, 7},    {u"ui"_s, 8},
     };
     return table;
 }
