@@ -38,6 +38,7 @@ check_tree() {
         share/doc/quillory/OFL-zhi-mang-xing.txt share/doc/quillory/OFL-long-cang.txt
         share/doc/quillory/copyright-kouzan-mouhitsu.txt share/doc/quillory/copyright-aoyagi-soseki.txt
         share/doc/quillory/copyright-noto-cjk.txt share/doc/quillory/copyright-lxgw-wenkai.txt
+        share/doc/quillory/LICENSE-chinese-poetry.txt
         "share/metainfo/$app_id.metainfo.xml")
     for s in "${icon_sizes[@]}"; do expected+=("share/icons/hicolor/${s}x${s}/apps/quillory.png"); done
     local want have
