@@ -18,6 +18,14 @@ public:
         return it->second;
     }
 
+    // The value already made for the key, or null; never makes one.
+    const Value *find(const QString &key)
+    {
+        const std::lock_guard lock(m_guard);
+        const auto it = m_values.find(key);
+        return it == m_values.end() ? nullptr : &it->second;
+    }
+
 private:
     std::mutex m_guard;
     std::map<QString, Value> m_values;

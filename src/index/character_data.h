@@ -35,6 +35,16 @@ public:
     // Finding goes by characters and readings, which every set shares: one matcher serves them all.
     const CharacterMatcher *matcher(QString *error = nullptr) const;
 
+    // The kinds of marked cell one chart of a set has. Read from the set's table without building its
+    // index when that is not read yet, so that the chart page can name them from the first chart on
+    // without the tables' memory; a missing or damaged table has none.
+    struct ChartMarks {
+        bool standIn = false;    // a regular-script stand-in
+        bool substitute = false; // the glyph of the form the main sense needs
+        bool borrowed = false;   // the charts' own hand where the set's hand lacks the character
+    };
+    ChartMarks chartMarks(const QString &set, int chart) const;
+
 private:
     struct Tables {
         std::unique_ptr<CharacterIndex> index;

@@ -203,19 +203,8 @@ void ChartPage::showLegend()
     QLabel *legend = m_controls.legend;
     if (!legend)
         return;
-    bool standIn = false;
-    bool substitute = false;
-    bool borrowed = false;
-    if (const CharacterIndex *shown = shownIndex()) {
-        for (int i = 0; i < shown->size(); ++i) {
-            const CharacterEntry &e = shown->at(i);
-            if (e.chart != m_shownChart)
-                continue;
-            standIn = standIn || e.fallback;
-            substitute = substitute || e.substitute;
-            borrowed = borrowed || e.borrowed;
-        }
-    }
+    // Without building the index: the first chart is shown before anything else needs the tables.
+    const auto [standIn, substitute, borrowed] = m_characters.chartMarks(m_chartSet, m_shownChart);
     // The marks in the colours the chart draws them in, so the words are read beside what they explain;
     // the words themselves in the window's own text colour, readable at any scale. The chart's own legend
     // may have had no room: this one always has.

@@ -1,4 +1,5 @@
 #include "core/app_error.h"
+#include "core/embedded_resource.h"
 #include "hands/hands.h"
 #include "index/character_data.h"
 #include "index/character_index.h"
@@ -119,6 +120,7 @@ private slots:
     void characterDataReadsOnDemand_data();
     void characterDataReadsOnDemand();
     void carriedTables();
+    void chartMarksWithoutTheIndex();
     void everyCharacterFoundByItselfAndEachReading();
     void traditionalFormsOfCarriedTables_data();
     void traditionalFormsOfCarriedTables();
@@ -479,6 +481,45 @@ void TestFinderMatching::characterDataReadsOnDemand()
         if (index)
             QCOMPARE(characters(*index, data.matcher()->match(u"shu"_s).matches), u"书"_s);
     }
+}
+
+// The kinds of marked cell a chart has are told from the table alone, without building the index (no
+// readings read, nothing kept), and agree with the index once it is built, for every chart of both sets.
+void TestFinderMatching::chartMarksWithoutTheIndex()
+{
+    QStringList asked;
+    const CharacterData scanned([&](const QString &path) {
+        asked << path;
+        return embeddedResource(path);
+    });
+    const CharacterData built;
+    int marked[3] = {};
+    for (const QString &set : {u"liu-jian-mao-cao"_s, u"kouzan-sousyo"_s}) {
+        QVERIFY(built.index(set));
+        for (int chart = 1; chart <= 22; ++chart) {
+            const auto [standIn, substitute, borrowed] = scanned.chartMarks(set, chart);
+            const auto fromIndex = built.chartMarks(set, chart);
+            const QString what = set + u" chart "_s + QString::number(chart);
+            QVERIFY2(standIn == fromIndex.standIn && substitute == fromIndex.substitute &&
+                         borrowed == fromIndex.borrowed,
+                     qPrintable(what));
+            marked[0] += standIn;
+            marked[1] += substitute;
+            marked[2] += borrowed;
+        }
+    }
+    QVERIFY(!asked.contains(u":/finder/charts/readings.tsv"_s));
+    // Charts with stand-ins in both sets, and the classical set's borrowed forms on most of its charts.
+    QVERIFY(marked[0] >= 4);
+    QVERIFY(marked[2] >= 10);
+    // Nothing was kept: the index is built when first asked for, as before.
+    asked.clear();
+    QVERIFY(scanned.index());
+    QVERIFY(asked.contains(u":/finder/charts/readings.tsv"_s));
+    // A damaged or missing table has no marks and no error to throw.
+    const CharacterData damaged([](const QString &) { return QByteArray("# header\n草\tcǎo\tX\n"); });
+    const auto none = damaged.chartMarks(u"liu-jian-mao-cao"_s, 1);
+    QVERIFY(!none.standIn && !none.substitute && !none.borrowed);
 }
 
 void TestFinderMatching::carriedTables()
