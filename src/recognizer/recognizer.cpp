@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numeric>
 
 struct Recognizer::Net {
@@ -82,6 +83,11 @@ QList<Candidate> Recognizer::rank(const float *input, int count) const
     form.resize(characters);
     order.resize(characters);
     net.pass.run(input, logits.data());
+    // Damaged weights can overflow; their ranking is then meaningless but still a ranking.
+    for (float &v : logits) {
+        if (!std::isfinite(v))
+            v = v > 0 ? std::numeric_limits<float>::max() : std::numeric_limits<float>::lowest();
+    }
 
     // In logs throughout, so that characters far below the likeliest are still told apart.
     const double top = *std::max_element(logits.begin(), logits.end());
@@ -118,7 +124,8 @@ QList<Candidate> Recognizer::rank(const float *input, int count) const
     best.reserve(count);
     for (int i = 0; i < count; ++i) {
         const int c = order[i];
-        const double score = logLikelihood[c] - logTotal;
+        const double score =
+            std::max(logLikelihood[c] - logTotal, double(std::numeric_limits<float>::lowest()));
         best.append({QString::fromUcs4(&net.characters[size_t(c)], 1), float(std::exp(score)), float(score),
                      QString::fromUcs4(&net.forms[form[c]], 1)});
     }

@@ -52,6 +52,6 @@ struct NetWeights {
     std::vector<NetLayer> layers;
 };
 
-// Reads the recognizer's weights file (little-endian "QRCN", version 3; see tools/recognizer/train.py,
-// export()). Throws AppError naming what is wrong and where.
+// Reads the recognizer's weights file (little-endian "QRCN", version 3, as the README describes it and
+// tools/recognizer/train.py writes it). Throws AppError naming what is wrong and where.
 NetWeights readNetWeights(const QByteArray &file);

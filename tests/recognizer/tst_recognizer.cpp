@@ -508,7 +508,13 @@ void TestRecognizer::garbledBytesNeverCrash()
             file[random() % file.size()] = char(random());
         try {
             const Recognizer recognizer(file);
-            QVERIFY(recognizer.rank(input.data()).size() <= recognizer.characters().size());
+            const QList<Candidate> best = recognizer.rank(input.data());
+            QVERIFY(best.size() <= recognizer.characters().size());
+            for (const Candidate &c : best) {
+                QVERIFY2(c.probability >= 0 && c.probability <= 1.0001f && std::isfinite(c.score) &&
+                             c.score <= 1e-4f && !c.form.isEmpty(),
+                         qPrintable(u"%1: %2, %3"_s.arg(c.character).arg(c.probability).arg(c.score)));
+            }
         } catch (const AppError &) {
             ++refused;
         }
