@@ -198,6 +198,7 @@ private slots:
     void clipboardWithoutPictureSaysSo();
     void droppedFileIsLaidAsAPastedOne_data();
     void droppedFileIsLaidAsAPastedOne();
+    void dragOfTextIsNotTaken();
     void guessReadFromAnotherFormSaysSo();
     void padSaysWhenItIsUnsure_data();
     void padSaysWhenItIsUnsure();
@@ -790,6 +791,18 @@ void TestDrawingPad::droppedFileIsLaidAsAPastedOne()
     QCOMPARE(pad()->note(), said);
     QCOMPARE(canvas()->drawing(), dropped);
     QCOMPARE(strip()->entries(), droppedGuesses);
+}
+
+void TestDrawingPad::dragOfTextIsNotTaken()
+{
+    openPad();
+    draw(Across);
+    const QImage before = canvas()->drawing();
+    QMimeData text;
+    text.setText(u"永"_s);
+    QVERIFY(!drop(&text));
+    QVERIFY(pad()->note().isEmpty());
+    QCOMPARE(canvas()->drawing(), before);
 }
 
 void TestDrawingPad::guessReadFromAnotherFormSaysSo()
