@@ -15,7 +15,6 @@ struct Recognizer::Net {
         : file(std::move(weights.file)), forms(std::move(weights.forms)),
           characters(std::move(weights.characters)), pass(std::move(weights.layers))
     {
-        // The links by character: the outputs of character c are outputs[first[c]] to outputs[first[c + 1]].
         first.assign(characters.size() + 1, 0);
         for (const FormLink &link : weights.links)
             ++first[link.character + 1];
@@ -25,9 +24,11 @@ struct Recognizer::Net {
         for (const FormLink &link : weights.links)
             outputs[next[link.character]++] = link.output;
     }
-    QByteArray file;             // the layers read their weights from it
-    std::vector<char32_t> forms; // code points: a string each would cost a dozen times more
+    QByteArray file; // the layers read their weights from it
+    // Code points: a string each would cost a dozen times more.
+    std::vector<char32_t> forms; // of the outputs
     std::vector<char32_t> characters;
+    // The outputs gathered into character c, in order: outputs[first[c]] up to outputs[first[c + 1]].
     std::vector<quint32> first;
     std::vector<quint32> outputs;
     ForwardPass pass;
@@ -75,7 +76,7 @@ QList<Candidate> Recognizer::rank(const float *input, int count) const
     const int outputs = net.pass.outputCount();
     const int characters = int(net.characters.size());
     thread_local std::vector<float> logits;
-    thread_local std::vector<double> logLikelihood; // of each character, less the log of the softmax's sum
+    thread_local std::vector<double> logLikelihood; // of each character, before the softmax's division
     thread_local std::vector<quint32> form;         // each character's likeliest output
     thread_local std::vector<int> order;
     logits.resize(outputs);

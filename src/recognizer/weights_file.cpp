@@ -135,24 +135,25 @@ std::vector<FormLink> readLinks(Reader &in, const std::vector<char32_t> &forms,
         FormLink link;
         link.output = in.u32(what);
         link.character = in.u32(what);
-        const QString where = QStringLiteral("第 %1 条对应").arg(i + 1);
+        // Only when something is wrong: formatting it for every link would slow the reading down.
+        const auto where = [i] { return QStringLiteral("第 %1 条对应").arg(i + 1); };
         if (link.output >= forms.size())
             Reader::fail(QStringLiteral("%1的输出序号 %2 超出范围（共 %3 个输出）")
-                             .arg(where)
+                             .arg(where())
                              .arg(link.output)
                              .arg(forms.size()));
         if (link.character >= characters.size())
             Reader::fail(QStringLiteral("%1的字序号 %2 超出范围（共 %3 个字）")
-                             .arg(where)
+                             .arg(where())
                              .arg(link.character)
                              .arg(characters.size()));
         if (!links.empty()) {
             const FormLink &last = links.back();
             if (link == last)
                 Reader::fail(QStringLiteral("%1（字形“%2”归入“%3”）重复出现")
-                                 .arg(where, text(forms[link.output]), text(characters[link.character])));
+                                 .arg(where(), text(forms[link.output]), text(characters[link.character])));
             if (link.output < last.output || (link.output == last.output && link.character < last.character))
-                Reader::fail(QStringLiteral("%1不在前一条之后：对应须按输出、再按字的顺序排列").arg(where));
+                Reader::fail(QStringLiteral("%1不在前一条之后：对应须按输出、再按字的顺序排列").arg(where()));
         }
         // Said once the order is known to be right, since a link out of order also skips outputs.
         if (link.output > covered && !unlinked)
