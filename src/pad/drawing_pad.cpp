@@ -8,6 +8,7 @@
 #include <QBoxLayout>
 #include <QBuffer>
 #include <QClipboard>
+#include <QDropEvent>
 #include <QGuiApplication>
 #include <QImageReader>
 #include <QKeyEvent>
@@ -57,7 +58,7 @@ QImage readPicture(QImageReader &reader, QString *tooLarge)
     if (size.isValid() && std::max(size.width(), size.height()) > ReadSide) {
         // JPEG decodes straight at a fraction of its size; the other formats are read whole, then scaled.
         if (reader.format() != "jpeg" && qint64(size.width()) * size.height() > MostPixels) {
-            *tooLarge = DrawingPad::tr("这张图片太大（%1×%2 像素），请先缩小再粘贴。")
+            *tooLarge = DrawingPad::tr("这张图片太大（%1×%2 像素），请先把它缩小。")
                             .arg(size.width())
                             .arg(size.height());
             return {};
@@ -67,9 +68,10 @@ QImage readPicture(QImageReader &reader, QString *tooLarge)
     return reader.read();
 }
 
-QImage clipboardPicture(QString *problem)
+// The picture that data carries (copied or dragged): image data, or the address of an image file. Null
+// with the problem said when there is none; none is what is said when it carries nothing like one.
+QImage carriedPicture(const QMimeData *data, const QString &none, QString *problem)
 {
-    const QMimeData *data = QGuiApplication::clipboard()->mimeData();
     if (data && data->hasImage()) {
         const QImage image = qvariant_cast<QImage>(data->imageData());
         if (!image.isNull())
@@ -93,7 +95,7 @@ QImage clipboardPicture(QString *problem)
             return {};
         }
     }
-    // A file manager copies a picture as its address.
+    // A file manager copies or drags a picture as its address.
     if (data && data->hasUrls()) {
         for (const QUrl &url : data->urls()) {
             if (!url.isLocalFile())
@@ -108,7 +110,7 @@ QImage clipboardPicture(QString *problem)
             return {};
         }
     }
-    *problem = DrawingPad::tr("剪贴板里没有图片：先复制一个字的图片，再按 Ctrl+V。");
+    *problem = none;
     return {};
 }
 
@@ -118,9 +120,10 @@ DrawingPad::DrawingPad(QAbstractScrollArea *chartView, const CharacterIndex &ind
                        const Recognizer *recognizer, const QString &problem)
     : OverlayPanel(chartView), m_index(index), m_recognizer(recognizer), m_recognizerError(problem),
       m_canvas(new DrawingPadCanvas(this)), m_strip(new DrawingPadStrip(index, this)),
-      m_note(new QLabel(this))
+      m_doubt(new QLabel(this)), m_note(new QLabel(this))
 {
     setObjectName(QStringLiteral("DrawingPad"));
+    setAcceptDrops(true);
 
     auto *title = new QLabel(tr("手写识别"), this);
     title->setObjectName(QStringLiteral("DrawingPadTitle"));
@@ -130,6 +133,16 @@ DrawingPad::DrawingPad(QAbstractScrollArea *chartView, const CharacterIndex &ind
     QPushButton *clear = padButton(tr("清除"), tr("清除整个字"), "DrawingPadClear", this);
     QPushButton *paste =
         padButton(tr("粘贴图片"), tr("识别剪贴板里一个字的图片 (Ctrl+V)"), "DrawingPadPaste", this);
+
+    m_doubt->setObjectName(QStringLiteral("DrawingPadDoubt"));
+    m_doubt->setText(tr("没有把握：请看看后面几个，或写清楚些。"));
+    m_doubt->setWordWrap(true);
+    m_doubt->setForegroundRole(QPalette::Link);
+    // Its line is kept while hidden, so that the pad does not change its height with every stroke.
+    QSizePolicy keep = m_doubt->sizePolicy();
+    keep.setRetainSizeWhenHidden(true);
+    m_doubt->setSizePolicy(keep);
+    m_doubt->hide();
 
     m_note->setObjectName(QStringLiteral("DrawingPadNote"));
     m_note->setWordWrap(true);
@@ -148,6 +161,7 @@ DrawingPad::DrawingPad(QAbstractScrollArea *chartView, const CharacterIndex &ind
     auto *side = new QVBoxLayout;
     side->setSpacing(6);
     side->addWidget(m_strip);
+    side->addWidget(m_doubt);
     side->addWidget(m_note, 1);
     side->addLayout(buttons);
     auto *body = new QHBoxLayout;
@@ -191,8 +205,14 @@ void DrawingPad::clear()
 
 void DrawingPad::paste()
 {
+    layPicture(QGuiApplication::clipboard()->mimeData(),
+               tr("剪贴板里没有图片：先复制一个字的图片，再按 Ctrl+V。"));
+}
+
+void DrawingPad::layPicture(const QMimeData *data, const QString &none)
+{
     QString problem;
-    const QImage picture = clipboardPicture(&problem);
+    const QImage picture = carriedPicture(data, none, &problem);
     if (picture.isNull()) {
         showNote(problem);
         return;
@@ -227,16 +247,28 @@ QString DrawingPad::note() const
     return m_note->isVisible() ? m_note->text() : QString();
 }
 
+QString DrawingPad::doubt() const
+{
+    return m_doubt->isVisible() ? m_doubt->text() : QString();
+}
+
 void DrawingPad::recognize()
 {
     QList<int> entries;
+    QStringList forms;
+    bool unsure = false;
     if (!m_canvas->isEmpty() && m_recognizer) {
-        for (const Candidate &c : m_recognizer->recognize(m_canvas->drawing(), DrawingPadStrip::Capacity)) {
-            if (const int entry = m_index.find(c.character); entry >= 0)
+        const QList<Candidate> best = m_recognizer->recognize(m_canvas->drawing(), DrawingPadStrip::Capacity);
+        unsure = !best.isEmpty() && best.front().probability < UnsureBelow;
+        for (const Candidate &c : best) {
+            if (const int entry = m_index.find(c.character); entry >= 0) {
                 entries.append(entry);
+                forms.append(c.form);
+            }
         }
     }
-    m_strip->setEntries(entries);
+    m_strip->setEntries(entries, forms);
+    m_doubt->setVisible(unsure);
     showNote(m_recognizerError);
 }
 
@@ -253,6 +285,19 @@ bool DrawingPad::event(QEvent *event)
         return true;
     }
     return OverlayPanel::event(event);
+}
+
+void DrawingPad::dragEnterEvent(QDragEnterEvent *event)
+{
+    // Whatever could be a picture is taken, so that a file that is none is said to be none.
+    if (event->mimeData()->hasImage() || event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+}
+
+void DrawingPad::dropEvent(QDropEvent *event)
+{
+    event->acceptProposedAction();
+    layPicture(event->mimeData(), tr("拖来的不是图片：请把一个字的图片拖到这里。"));
 }
 
 void DrawingPad::keyPressEvent(QKeyEvent *event)

@@ -6,6 +6,7 @@ class CharacterIndex;
 class DrawingPadCanvas;
 class DrawingPadStrip;
 class QLabel;
+class QMimeData;
 class Recognizer;
 
 // The drawing pad over the chart view: the user writes a cursive form (or pastes a picture of one) and
@@ -22,7 +23,7 @@ public:
     void undo();
     void clear();
     // Lays the clipboard's picture (image data, or an image file copied in a file manager) under the
-    // drawing; says in the pad when there is none.
+    // drawing; says in the pad when there is none. A picture dropped on the pad is laid the same way.
     void paste();
     // Takes the nth guess, as a click on it does.
     void take(int n, bool enlarge = false);
@@ -31,6 +32,11 @@ public:
     DrawingPadStrip *strip() const { return m_strip; }
     // What the pad says, empty when nothing.
     QString note() const;
+    // What the pad says of its guesses when the likeliest is below UnsureBelow, empty otherwise.
+    QString doubt() const;
+
+    // Below this probability the best guess is as likely wrong as right: the pad says it is unsure.
+    static constexpr float UnsureBelow = 0.35f;
 
 signals:
     // A guess was taken: its entry in the finder's index.
@@ -41,8 +47,11 @@ protected:
     QWidget *focusTarget() override;
     bool event(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
 
 private:
+    void layPicture(const QMimeData *data, const QString &none);
     void takeEntry(int entry, bool enlarge);
     void recognize();
     void showNote(const QString &text);
@@ -52,5 +61,6 @@ private:
     QString m_recognizerError;
     DrawingPadCanvas *m_canvas;
     DrawingPadStrip *m_strip;
+    QLabel *m_doubt;
     QLabel *m_note;
 };

@@ -49,17 +49,21 @@ QSize DrawingPadStrip::sizeHint() const
     return {Columns * CellWidth + (Columns - 1) * Gap, Rows * CellHeight};
 }
 
-void DrawingPadStrip::setEntries(const QList<int> &entries)
+void DrawingPadStrip::setEntries(const QList<int> &entries, const QStringList &forms)
 {
     m_entries = entries.mid(0, Capacity);
     m_cells.clear();
     const QString hand = chartHandKey();
-    for (int entry : std::as_const(m_entries)) {
+    for (qsizetype n = 0; n < m_entries.size(); ++n) {
+        const int entry = m_entries[n];
         Cell cell;
         if (entry >= 0 && entry < m_index.size()) {
             const CharacterEntry &e = m_index.at(entry);
             cell.character = e.character;
             cell.reading = e.readings.value(0);
+            const QString form = forms.value(n);
+            if (!form.isEmpty() && form != e.character)
+                cell.formNote = tr("写作%1").arg(form);
             const QString drawn = handDrawnForm(hand, e.character);
             if (!drawn.isEmpty())
                 cell.cursive = handOutline(hand, drawn);
@@ -75,6 +79,11 @@ QRect DrawingPadStrip::cellRect(int n) const
     if (n < 0 || n >= m_cells.size())
         return {};
     return placeOf(n);
+}
+
+QString DrawingPadStrip::formNote(int n) const
+{
+    return n >= 0 && n < m_cells.size() ? m_cells[n].formNote : QString();
 }
 
 int DrawingPadStrip::cellAt(QPoint point) const
@@ -94,6 +103,8 @@ void DrawingPadStrip::paintEvent(QPaintEvent *)
     const QFont printFont =
         pixelFont(font(), 22, {QStringLiteral("Noto Serif CJK SC"), QStringLiteral("Noto Sans CJK SC")});
     const QFont readingFont = pixelFont(font(), 13);
+    // Traditional and variant forms need a face that has them all, whatever the interface font lacks.
+    const QFont formFont = pixelFont(font(), 12, {QStringLiteral("Noto Sans CJK SC")});
     // The places of the guesses to come, faint, so that the pad shows where they will appear.
     for (int n = int(m_cells.size()); n < Capacity; ++n) {
         const QRect place = placeOf(n);
@@ -125,12 +136,28 @@ void DrawingPadStrip::paintEvent(QPaintEvent *)
         const QRect text(paper.right() + 8, box.top() + 4, box.right() - paper.right() - 10,
                          box.height() - 8);
         painter.setPen(pal.color(QPalette::WindowText));
-        painter.setFont(printFont);
-        painter.drawText(text.adjusted(0, 0, 0, -text.height() / 2 + 4), Qt::AlignLeft | Qt::AlignVCenter,
-                         cell.character);
+        if (cell.formNote.isEmpty()) { // the print form over its reading
+            painter.setFont(printFont);
+            painter.drawText(text.adjusted(0, 0, 0, -text.height() / 2 + 4), Qt::AlignLeft | Qt::AlignVCenter,
+                             cell.character);
+            painter.setFont(readingFont);
+            painter.drawText(text.adjusted(0, text.height() / 2 + 2, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                             cell.reading);
+            continue;
+        }
+        // Three lines: the print form a little smaller, the reading, the form the drawing was read as.
+        constexpr int PrintLine = 22;
+        const int line = (text.height() - PrintLine) / 2;
+        painter.setFont(pixelFont(printFont, 20));
+        painter.drawText(QRect(text.left(), text.top(), text.width(), PrintLine),
+                         Qt::AlignLeft | Qt::AlignVCenter, cell.character);
         painter.setFont(readingFont);
-        painter.drawText(text.adjusted(0, text.height() / 2 + 2, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
-                         cell.reading);
+        painter.drawText(QRect(text.left(), text.top() + PrintLine, text.width(), line),
+                         Qt::AlignLeft | Qt::AlignVCenter, cell.reading);
+        painter.setFont(formFont);
+        painter.drawText(
+            QRect(text.left(), text.top() + PrintLine + line, text.width(), text.height() - PrintLine - line),
+            Qt::AlignLeft | Qt::AlignVCenter, cell.formNote);
     }
 }
 
@@ -168,10 +195,12 @@ bool DrawingPadStrip::event(QEvent *event)
             QToolTip::hideText();
             return true;
         }
-        QToolTip::showText(
-            help->globalPos(),
-            tr("%1 %2：单击在图表中找出，Ctrl+单击放大查看").arg(m_cells[n].character, m_cells[n].reading),
-            this, cellRect(n));
+        const Cell &cell = m_cells[n];
+        const QString name = cell.formNote.isEmpty()
+                                 ? tr("%1 %2").arg(cell.character, cell.reading)
+                                 : tr("%1 %2（%3）").arg(cell.character, cell.reading, cell.formNote);
+        QToolTip::showText(help->globalPos(), tr("%1：单击在图表中找出，Ctrl+单击放大查看").arg(name), this,
+                           cellRect(n));
         return true;
     }
     return QWidget::event(event);

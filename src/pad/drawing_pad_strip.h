@@ -8,8 +8,9 @@
 class CharacterIndex;
 
 // The drawing pad's guesses, likeliest first: each as the charts show it, the cursive form in the
-// charts' hand above nothing but its paper, beside it the print form and the chart's reading. A click
-// (or its number key, which the pad forwards) takes one.
+// charts' hand above nothing but its paper, beside it the print form and the chart's reading, and below
+// them the written form the drawing was read as when that is another form of the character (写作從 for
+// 从). A click (or its number key, which the pad forwards) takes one.
 class DrawingPadStrip : public QWidget {
     Q_OBJECT
 public:
@@ -19,9 +20,12 @@ public:
     static constexpr int Rows = 5;
     static constexpr int Capacity = Columns * Rows;
 
-    // Entries of the index; more than Capacity are not shown.
-    void setEntries(const QList<int> &entries);
+    // Entries of the index; more than Capacity are not shown. forms: the written form each was read as,
+    // where known.
+    void setEntries(const QList<int> &entries, const QStringList &forms = {});
     const QList<int> &entries() const { return m_entries; }
+    // What the nth guess says of its form, empty when it was read as the character itself.
+    QString formNote(int n) const;
     // The cell of the nth guess, in the strip's coordinates (empty past the last).
     QRect cellRect(int n) const;
 
@@ -41,6 +45,7 @@ private:
     struct Cell {
         QString character;
         QString reading;
+        QString formNote;
         QPainterPath cursive; // empty when the hand lacks the character
     };
     int cellAt(QPoint point) const;

@@ -8,10 +8,13 @@
 #include <memory>
 #include <vector>
 
-// One guess: a charted character and the net's score for it (higher is likelier; not a probability).
+// One guess: a charted character, how likely the net finds it, and the written form it was read as (the
+// character itself, or a traditional or variant form of it: 从 read as 從).
 struct Candidate {
     QString character;
-    float score = 0;
+    float probability = 0; // the sum of its forms' shares of the net's softmax
+    float score = 0;       // ln(probability), exact where the probability is too small for a float
+    QString form;          // the form of its likeliest output
 };
 
 // The cursive-form recognizer: a small convolutional net read from the embedded weights, run by our own
@@ -29,14 +32,15 @@ public:
 
     // Side of the square input the net takes.
     int inputSize() const;
-    // The characters it can name, in the order of its outputs.
+    // The characters it can name, in the order the weights list them.
     QList<QString> characters() const;
 
     // The most likely characters for a drawing of one character, dark ink on light paper (a pad's
     // strokes, or what inkFromPhoto made of a picture). No ink gives an empty list.
     QList<Candidate> recognize(const QImage &drawing, int count = 10) const;
 
-    // The same for a prepared input: inputSize() squared values in rows, ink 1, paper 0.
+    // The same for a prepared input: inputSize() squared values in rows, ink 1, paper 0. Characters
+    // rank by probability, equal ones in the order of characters().
     QList<Candidate> rank(const float *input, int count = 10) const;
 
 private:

@@ -7,12 +7,14 @@
 
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 namespace {
 
 // Far above any net this program carries, far below what would make a damaged file allocate gigabytes.
 constexpr quint32 maxInputSize = 1024;
-constexpr quint32 maxClasses = 100'000;
+constexpr quint32 maxClasses = 100'000; // forms, and characters
+constexpr quint32 maxLinks = 1'000'000;
 constexpr quint32 maxLayers = 64;
 constexpr quint64 maxValues = quint64(1) << 26; // any one layer's weights, or its unfolded input
 
@@ -77,6 +79,103 @@ bool validCharacter(quint32 code)
            !(code >= 0x7F && code < 0xA0);
 }
 
+QString codeName(quint32 code)
+{
+    return QStringLiteral("U+%1").arg(
+        QString::number(code, 16).toUpper().rightJustified(4, QLatin1Char('0')));
+}
+
+QString text(char32_t code)
+{
+    return QString::fromUcs4(&code, 1);
+}
+
+// A count, then that many distinct code points: the forms of the outputs, or the characters.
+std::vector<char32_t> readCodes(Reader &in, const QString &countName, const QString &listName,
+                                const QString &itemName)
+{
+    const quint32 count = in.u32(countName);
+    if (count < 1 || count > maxClasses)
+        Reader::fail(QStringLiteral("%1 %2 不在 1 到 %3 之间").arg(countName).arg(count).arg(maxClasses));
+    in.need(quint64(count) * 4, listName);
+    QSet<quint32> seen;
+    seen.reserve(count);
+    std::vector<char32_t> codes;
+    codes.reserve(count);
+    for (quint32 i = 0; i < count; ++i) {
+        const quint32 code = in.u32(listName);
+        if (!validCharacter(code))
+            Reader::fail(
+                QStringLiteral("第 %1 个%2 %3 不是可用的字符").arg(i + 1).arg(itemName, codeName(code)));
+        if (seen.contains(code))
+            Reader::fail(
+                QStringLiteral("第 %1 个%2“%3”重复出现").arg(i + 1).arg(itemName, text(char32_t(code))));
+        seen.insert(code);
+        codes.push_back(char32_t(code));
+    }
+    return codes;
+}
+
+// Which character(s) each output's form is gathered into: in order of output, then character, each pair
+// once, leaving no output and no character without one.
+std::vector<FormLink> readLinks(Reader &in, const std::vector<char32_t> &forms,
+                                const std::vector<char32_t> &characters)
+{
+    const QString what = QStringLiteral("字形与字的对应");
+    const quint32 count = in.u32(QStringLiteral("对应数"));
+    if (count < 1 || count > maxLinks)
+        Reader::fail(QStringLiteral("对应数 %1 不在 1 到 %2 之间").arg(count).arg(maxLinks));
+    in.need(quint64(count) * 8, what);
+    std::vector<FormLink> links;
+    links.reserve(count);
+    std::vector<bool> named(characters.size());
+    quint32 covered = 0;             // outputs before this one have a link
+    std::optional<quint32> unlinked; // the first output found without one
+    for (quint32 i = 0; i < count; ++i) {
+        FormLink link;
+        link.output = in.u32(what);
+        link.character = in.u32(what);
+        // Only when something is wrong: formatting it for every link would slow the reading down.
+        const auto where = [i] { return QStringLiteral("第 %1 条对应").arg(i + 1); };
+        if (link.output >= forms.size())
+            Reader::fail(QStringLiteral("%1的输出序号 %2 超出范围（共 %3 个输出）")
+                             .arg(where())
+                             .arg(link.output)
+                             .arg(forms.size()));
+        if (link.character >= characters.size())
+            Reader::fail(QStringLiteral("%1的字序号 %2 超出范围（共 %3 个字）")
+                             .arg(where())
+                             .arg(link.character)
+                             .arg(characters.size()));
+        if (!links.empty()) {
+            const FormLink &last = links.back();
+            if (link == last)
+                Reader::fail(QStringLiteral("%1（字形“%2”归入“%3”）重复出现")
+                                 .arg(where(), text(forms[link.output]), text(characters[link.character])));
+            if (link.output < last.output || (link.output == last.output && link.character < last.character))
+                Reader::fail(QStringLiteral("%1不在前一条之后：对应须按输出、再按字的顺序排列").arg(where()));
+        }
+        // Said once the order is known to be right, since a link out of order also skips outputs.
+        if (link.output > covered && !unlinked)
+            unlinked = covered;
+        covered = link.output + 1;
+        named[link.character] = true;
+        links.push_back(link);
+    }
+    if (!unlinked && covered < forms.size())
+        unlinked = covered;
+    if (unlinked)
+        Reader::fail(QStringLiteral("第 %1 个输出（字形“%2”）没有归入任何字")
+                         .arg(*unlinked + 1)
+                         .arg(text(forms[*unlinked])));
+    for (size_t c = 0; c < characters.size(); ++c) {
+        if (!named[c])
+            Reader::fail(
+                QStringLiteral("第 %1 个字“%2”没有任何字形归入").arg(c + 1).arg(text(characters[c])));
+    }
+    return links;
+}
+
 QString kindName(quint32 kind)
 {
     switch (kind) {
@@ -102,8 +201,8 @@ NetWeights readNetWeights(const QByteArray &file)
         Reader::fail(QStringLiteral("文件开头不是“QRCN”"));
     in.bytes(4, {});
     const quint32 version = in.u32(QStringLiteral("版本号"));
-    if (version != 2)
-        Reader::fail(QStringLiteral("文件版本为 %1，本程序只读第 2 版").arg(version));
+    if (version != 3)
+        Reader::fail(QStringLiteral("文件版本为 %1，本程序只读第 3 版").arg(version));
 
     NetWeights net;
     net.file = file;
@@ -129,25 +228,10 @@ NetWeights readNetWeights(const QByteArray &file)
                 .arg(PicturePreparation::fitShare)
                 .arg(PicturePreparation::workFactor));
 
-    const quint32 classes = in.u32(QStringLiteral("字数"));
-    if (classes < 1 || classes > maxClasses)
-        Reader::fail(QStringLiteral("字数 %1 不在 1 到 %2 之间").arg(classes).arg(maxClasses));
-    in.need(quint64(classes) * 4, QStringLiteral("字符列表"));
-    QSet<quint32> seen;
-    net.characters.reserve(classes);
-    for (quint32 i = 0; i < classes; ++i) {
-        const quint32 code = in.u32(QStringLiteral("字符列表"));
-        if (!validCharacter(code))
-            Reader::fail(QStringLiteral("第 %1 个字 U+%2 不是可用的字符")
-                             .arg(i + 1)
-                             .arg(QString::number(code, 16).toUpper().rightJustified(4, QLatin1Char('0'))));
-        if (seen.contains(code))
-            Reader::fail(QStringLiteral("第 %1 个字“%2”重复出现")
-                             .arg(i + 1)
-                             .arg(QString::fromUcs4(reinterpret_cast<const char32_t *>(&code), 1)));
-        seen.insert(code);
-        net.characters.push_back(char32_t(code));
-    }
+    net.forms = readCodes(in, QStringLiteral("输出数"), QStringLiteral("字形列表"), QStringLiteral("字形"));
+    net.characters = readCodes(in, QStringLiteral("字数"), QStringLiteral("字符列表"), QStringLiteral("字"));
+    net.links = readLinks(in, net.forms, net.characters);
+    const quint64 outputs = net.forms.size();
 
     const quint32 count = in.u32(QStringLiteral("层数"));
     if (count < 1 || count > maxLayers)
@@ -210,10 +294,10 @@ NetWeights readNetWeights(const QByteArray &file)
         }
         net.layers.push_back(std::move(layer));
     }
-    if (!flat || channels != classes)
-        Reader::fail(QStringLiteral("最后一层给出 %1 个值，而字符列表有 %2 个字")
+    if (!flat || channels != outputs)
+        Reader::fail(QStringLiteral("最后一层给出 %1 个值，而字形列表有 %2 个字形")
                          .arg(channels * height * width)
-                         .arg(classes));
+                         .arg(outputs));
     if (in.left() != 0)
         Reader::fail(QStringLiteral("最后一层之后还多出 %1 字节").arg(in.left()));
     return net;

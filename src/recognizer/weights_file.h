@@ -35,13 +35,23 @@ constexpr double fitShare = 80.0 / 96.0;
 constexpr float inkThreshold = 0.25f;
 } // namespace PicturePreparation
 
+// Which charted character an output's written form is gathered into: a form may belong to more than
+// one (乾 is a form of 干 and a character of its own), a character has one or more forms (从 and 從).
+struct FormLink {
+    quint32 output = 0;
+    quint32 character = 0;
+    friend bool operator==(const FormLink &, const FormLink &) = default;
+};
+
 struct NetWeights {
     QByteArray file; // shared, not copied: the layers' weights point into it
     int inputSize = 0;
-    std::vector<char32_t> characters; // in the order of the outputs
+    std::vector<char32_t> forms;      // the written form each output was trained on
+    std::vector<char32_t> characters; // what the program names, in the order it lists them
+    std::vector<FormLink> links;      // by output, then character; every output and character has one
     std::vector<NetLayer> layers;
 };
 
-// Reads the recognizer's weights file (little-endian "QRCN", version 2; see tools/recognizer/train.py,
-// export()). Throws AppError naming what is wrong and where.
+// Reads the recognizer's weights file (little-endian "QRCN", version 3, as the README describes it and
+// tools/recognizer/train.py writes it). Throws AppError naming what is wrong and where.
 NetWeights readNetWeights(const QByteArray &file);

@@ -8,6 +8,7 @@
 #include "recognizer/recognizer.h"
 #include "support/png/png_builder.h"
 #include "support/program_data.h"
+#include "support/weights_writer.h"
 #include "support/window_test.h"
 #include "viewer/chart_view.h"
 #include "viewer/chart_widget.h"
@@ -25,6 +26,7 @@
 #include <QPointingDevice>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -84,6 +86,28 @@ QString wellKnownCharacter()
     return {};
 }
 
+// A pad of its own over a bare view, with a recognizer whose guesses are fixed whatever is drawn.
+struct FixturePad {
+    FixturePad(const CharacterIndex &index, const QByteArray &weights) : recognizer(weights)
+    {
+        view.resize(900, 700);
+        view.show();
+        pad = new DrawingPad(&view, index, &recognizer);
+        pad->open();
+    }
+    QScrollArea view;
+    Recognizer recognizer;
+    DrawingPad *pad;
+};
+
+// Forms that each count for one character, the first two for 从.
+Vocabulary twoFormsOfOne()
+{
+    return {{U'从', U'從', U'书', U'为', U'干'},
+            {U'从', U'书', U'为', U'干'},
+            {{0, 0}, {1, 0}, {2, 1}, {3, 2}, {4, 3}}};
+}
+
 } // namespace
 
 // The drawing pad in the real window, with the recognizer the program carries. What the net guesses is
@@ -105,12 +129,25 @@ private:
         QVERIFY(pad());
         QVERIFY(pad()->isVisible());
     }
-    void draw(const Stroke &stroke)
+    void draw(const Stroke &stroke, DrawingPadCanvas *on = nullptr)
     {
-        QTest::mousePress(canvas(), Qt::LeftButton, {}, stroke.front());
+        on = on ? on : canvas();
+        QTest::mousePress(on, Qt::LeftButton, {}, stroke.front());
         for (const QPoint &p : stroke.mid(1))
-            QTest::mouseMove(canvas(), p);
-        QTest::mouseRelease(canvas(), Qt::LeftButton, {}, stroke.back());
+            QTest::mouseMove(on, p);
+        QTest::mouseRelease(on, Qt::LeftButton, {}, stroke.back());
+    }
+    // Sends a drag of data onto the pad and drops it where the drag was taken.
+    bool drop(QMimeData *data)
+    {
+        const QPoint at = canvas()->geometry().center();
+        QDragEnterEvent enter(at, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(pad(), &enter);
+        if (!enter.isAccepted())
+            return false;
+        QDropEvent dropped(at, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(pad(), &dropped);
+        return dropped.isAccepted();
     }
     // The entries the recognizer names for what the pad holds, likeliest first.
     QList<int> expectedEntries() const
@@ -159,6 +196,12 @@ private slots:
     void smallPastedPictureIsShownWithRoundOutlines();
     void clipboardWithoutPictureSaysSo_data();
     void clipboardWithoutPictureSaysSo();
+    void droppedFileIsLaidAsAPastedOne_data();
+    void droppedFileIsLaidAsAPastedOne();
+    void dragOfTextIsNotTaken();
+    void guessReadFromAnotherFormSaysSo();
+    void padSaysWhenItIsUnsure_data();
+    void padSaysWhenItIsUnsure();
 };
 
 void TestDrawingPad::init()
@@ -318,6 +361,8 @@ void TestDrawingPad::strokeFillsStripWithTheRecognizersGuesses()
     QCOMPARE(guesses.size(), 10);
     QVERIFY(!guesses.contains(-1)); // the net names charted characters only
     QCOMPARE(strip()->entries(), guesses);
+    const float best = embeddedRecognizer().recognize(canvas()->drawing(), 1).value(0).probability;
+    QCOMPARE(pad()->doubt().isEmpty(), best >= DrawingPad::UnsureBelow);
     for (int n = 0; n < 10; ++n)
         QVERIFY(strip()->rect().contains(strip()->cellRect(n)));
 
@@ -678,6 +723,164 @@ void TestDrawingPad::clipboardWithoutPictureSaysSo()
     draw(Down);
     QVERIFY(pad()->note().isEmpty());
     QCOMPARE(strip()->entries(), expectedEntries());
+}
+
+// A file dropped on the pad is what the same file copied in a file manager is to Ctrl+V: laid under the
+// drawing alike, or refused with the same words.
+void TestDrawingPad::droppedFileIsLaidAsAPastedOne_data()
+{
+    QTest::addColumn<QString>("content");
+    QTest::addColumn<QString>("said"); // empty when the picture is laid
+    QTest::newRow("a picture file") << u"picture"_s << QString();
+    QTest::newRow("a file that is no picture") << u"not a picture"_s << u"“notes.png”不是可读的图片。"_s;
+    QTest::newRow("a text file") << u"text file"_s << u"“notes.txt”不是可读的图片。"_s;
+    QTest::newRow("a file that is gone") << u"missing"_s << u"“gone.png”不是可读的图片。"_s;
+    QTest::newRow("a picture too large")
+        << u"huge"_s << u"这张图片太大（10000×10000 像素），请先把它缩小。"_s;
+}
+
+void TestDrawingPad::droppedFileIsLaidAsAPastedOne()
+{
+    QFETCH(QString, content);
+    QFETCH(QString, said);
+    QTemporaryDir dir;
+    QString path;
+    if (content == u"picture") {
+        path = dir.filePath(u"永.png"_s);
+        QVERIFY(glyphPicture(u"永"_s, Paper::Beige).save(path));
+    } else if (content == u"missing") {
+        path = dir.filePath(u"gone.png"_s);
+    } else {
+        path = dir.filePath(content == u"text file" ? u"notes.txt"_s : u"notes.png"_s);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(content == u"huge" ? PngBuilder::encodeRaw(10000, 10000, 0, QByteArray(64, '\0'))
+                                      : QByteArray("not a picture at all"));
+    }
+    const auto fileData = [&path] {
+        auto *data = new QMimeData;
+        data->setUrls({QUrl::fromLocalFile(path)});
+        return data;
+    };
+
+    openPad();
+    draw(Across);
+    const QImage before = canvas()->drawing();
+    const QList<int> guesses = strip()->entries();
+    std::unique_ptr<QMimeData> dragged(fileData());
+    QVERIFY(drop(dragged.get()));
+    QCOMPARE(pad()->note(), said);
+    QVERIFY(pad()->isVisible());
+    const QImage dropped = canvas()->drawing();
+    const QList<int> droppedGuesses = strip()->entries();
+    if (said.isEmpty()) {
+        QVERIFY(canvas()->hasPicture());
+        QVERIFY(dropped != before);
+        QCOMPARE(droppedGuesses, expectedEntries());
+    } else {
+        QVERIFY(!canvas()->hasPicture());
+        QCOMPARE(dropped, before); // lost nothing
+        QCOMPARE(droppedGuesses, guesses);
+    }
+
+    // The same file pasted, from the same drawing.
+    QTest::mouseClick(child<QPushButton>("DrawingPadClear"), Qt::LeftButton);
+    draw(Across);
+    QGuiApplication::clipboard()->setMimeData(fileData());
+    QTest::keyClick(canvas(), Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(pad()->note(), said);
+    QCOMPARE(canvas()->drawing(), dropped);
+    QCOMPARE(strip()->entries(), droppedGuesses);
+}
+
+void TestDrawingPad::dragOfTextIsNotTaken()
+{
+    openPad();
+    draw(Across);
+    const QImage before = canvas()->drawing();
+    QMimeData text;
+    text.setText(u"永"_s);
+    QVERIFY(!drop(&text));
+    QVERIFY(pad()->note().isEmpty());
+    QCOMPARE(canvas()->drawing(), before);
+}
+
+void TestDrawingPad::guessReadFromAnotherFormSaysSo()
+{
+    // 干 six times in ten, read as 乾; 从 four in ten, read as 從; 乾 as itself.
+    const QList<float> logits{float(std::log(0.1)), float(std::log(0.3)), float(std::log(0.35)),
+                              float(std::log(0.25))};
+    FixturePad fixture(index(), fixedNet(8, gatheredForms(), logits));
+    DrawingPadStrip *guesses = fixture.pad->strip();
+    draw(Down, fixture.pad->canvas());
+    const QList<int> entries{index().find(u"干"_s), index().find(u"从"_s), index().find(u"乾"_s)};
+    QVERIFY(!entries.contains(-1));
+    QCOMPARE(guesses->entries(), entries);
+    QCOMPARE(guesses->formNote(0), u"写作乾"_s);
+    QCOMPARE(guesses->formNote(1), u"写作從"_s);
+    QCOMPARE(guesses->formNote(2), QString());
+
+    // On screen: the cells of the first two say more than they would read as themselves; the third is
+    // drawn as it always is, and every note keeps within its cell.
+    const QImage withForms = guesses->grab().toImage();
+    guesses->setEntries(entries);
+    QCOMPARE(guesses->formNote(0), QString());
+    const QImage plain = guesses->grab().toImage();
+    const qreal ratio = withForms.devicePixelRatio();
+    const auto cell = [&](const QImage &image, int n) {
+        const QRect r = guesses->cellRect(n);
+        return image.copy(QRect(r.topLeft() * ratio, r.size() * ratio));
+    };
+    QVERIFY(cell(withForms, 0) != cell(plain, 0));
+    QVERIFY(cell(withForms, 1) != cell(plain, 1));
+    QCOMPARE(cell(withForms, 2), cell(plain, 2));
+    QVERIFY(guesses->rect().contains(guesses->cellRect(1)));
+    // Outside the cells nothing changes: the note is painted within its own.
+    QImage outside = withForms, outsidePlain = plain;
+    for (QImage *image : {&outside, &outsidePlain}) {
+        QPainter painter(image);
+        for (int n = 0; n < 3; ++n) {
+            const QRect r = guesses->cellRect(n);
+            painter.fillRect(QRect(r.topLeft() * ratio, r.size() * ratio), Qt::magenta);
+        }
+    }
+    QCOMPARE(outside, outsidePlain);
+}
+
+void TestDrawingPad::padSaysWhenItIsUnsure_data()
+{
+    QTest::addColumn<bool>("gathered"); // from twoFormsOfOne(), or one form each
+    QTest::addColumn<QList<float>>("logits");
+    QTest::addColumn<bool>("unsure");
+    const float ln2 = std::log(2.0f);
+    QTest::newRow("one likely character") << false << QList<float>{3, 0, 0, 0, 0} << false;
+    QTest::newRow("five alike") << false << QList<float>{0, 0, 0, 0, 0} << true;
+    // 0.4 for 从, from two forms of 0.2: each alone is below the line, together they are not.
+    QTest::newRow("two forms of one character") << true << QList<float>{0, 0, 0, 0, 0} << false;
+    // The best at 0.33 (2 of 6), its rival at 0.33: no telling them apart.
+    QTest::newRow("two close rivals") << false << QList<float>{ln2, ln2, 0, 0, -100} << true;
+}
+
+void TestDrawingPad::padSaysWhenItIsUnsure()
+{
+    QFETCH(bool, gathered);
+    QFETCH(QList<float>, logits);
+    QFETCH(bool, unsure);
+    const Vocabulary vocabulary = gathered ? twoFormsOfOne() : sameForms({U'从', U'人', U'书', U'为', U'干'});
+    FixturePad fixture(index(), fixedNet(8, vocabulary, logits));
+    DrawingPad *pad = fixture.pad;
+    QVERIFY(pad->doubt().isEmpty());
+    const QSize size = pad->size();
+    draw(Across, pad->canvas());
+    QCOMPARE(pad->strip()->entries().isEmpty(), false);
+    if (unsure)
+        QVERIFY2(pad->doubt().startsWith(u"没有把握"_s), qPrintable(pad->doubt()));
+    else
+        QVERIFY2(pad->doubt().isEmpty(), qPrintable(pad->doubt()));
+    QVERIFY(pad->note().isEmpty());
+    QCOMPARE(pad->size(), size); // the line has its room whether shown or not
+    QTest::mouseClick(pad->findChild<QPushButton *>(u"DrawingPadClear"_s), Qt::LeftButton);
+    QVERIFY(pad->doubt().isEmpty());
 }
 
 QUILLORY_TEST_MAIN(TestDrawingPad)

@@ -1,5 +1,6 @@
 #include "core/app_error.h"
 #include "recognizer/recognizer.h"
+#include "support/weights_writer.h"
 
 #include <QDir>
 #include <QFile>
@@ -39,60 +40,13 @@ std::vector<float> goldenInput(const QString &name)
     return input;
 }
 
-// A weights file written value by value, the way train.py's export() writes one.
-class WeightsWriter {
-public:
-    WeightsWriter &raw(const QByteArray &bytes)
-    {
-        m_data += bytes;
-        return *this;
-    }
-    WeightsWriter &u32(quint32 value)
-    {
-        char bytes[4];
-        qToLittleEndian(value, bytes);
-        m_data.append(bytes, 4);
-        return *this;
-    }
-    WeightsWriter &f32(float value)
-    {
-        quint32 bits;
-        std::memcpy(&bits, &value, 4);
-        return u32(bits);
-    }
-    WeightsWriter &header(quint32 inputSize, const QList<quint32> &codes, quint32 layers,
-                          quint32 workFactor = 2, float fitShare = 80.0f / 96.0f, float inkThreshold = 0.25f)
-    {
-        raw("QRCN").u32(2).u32(inputSize).u32(workFactor).f32(fitShare).f32(inkThreshold);
-        u32(quint32(codes.size()));
-        for (quint32 code : codes)
-            u32(code);
-        return u32(layers);
-    }
-    // A layer with weights: scales, biases, then the i8 weights as the function gives them.
-    WeightsWriter &layer(quint32 kind, quint32 inputs, quint32 outputs,
-                         const std::function<qint8(int)> &weight)
-    {
-        u32(kind).u32(inputs).u32(outputs);
-        for (quint32 o = 0; o < outputs; ++o)
-            f32(0.01f * float(o + 1));
-        for (quint32 o = 0; o < outputs; ++o)
-            f32(0.1f * float(o) - 0.05f);
-        const int count = int(outputs * inputs * (kind == 1 ? 9 : 1));
-        for (int i = 0; i < count; ++i)
-            m_data.append(char(weight(i)));
-        return *this;
-    }
-    QByteArray data() const { return m_data; }
-
-private:
-    QByteArray m_data;
-};
-
 qint8 pattern(int i)
 {
     return qint8((i * 37 + 11) % 255 - 127);
 }
+
+// The small nets' header: the preparation, three forms, three characters, three links, the layer count.
+constexpr int smallHeader = 24 + 4 + 3 * 4 + 4 + 3 * 4 + 4 + 3 * 8 + 4;
 
 // A small net of every kind of layer, odd sizes so that pooling drops a row and a column:
 // 5x5 -> conv 1->2 -> pool (2x2) -> conv 2->3 -> flatten (12) -> dense 12->4 -> output 4->3.
@@ -201,6 +155,8 @@ private slots:
     void goldenRankings();
     void netsMatchPlainSums_data();
     void netsMatchPlainSums();
+    void formsGatherIntoCharacters_data();
+    void formsGatherIntoCharacters();
     void rankCounts();
     void damagedWeights_data();
     void damagedWeights();
@@ -214,6 +170,7 @@ void TestRecognizer::goldenRankings_data()
     QTest::addColumn<QString>("picture");
     QTest::addColumn<QString>("ranked");
     QTest::addColumn<QList<float>>("scores");
+    QTest::addColumn<QString>("forms");
     QFile table(QStringLiteral(QUILLORY_RECOGNIZER_DIR "/golden/golden.tsv"));
     QVERIFY2(table.open(QIODevice::ReadOnly | QIODevice::Text), qPrintable(table.fileName()));
     int rows = 0;
@@ -221,11 +178,11 @@ void TestRecognizer::goldenRankings_data()
         if (line.isEmpty() || line.startsWith(u'#'))
             continue;
         const QStringList fields = line.split(u'\t');
-        QCOMPARE(fields.size(), 4);
+        QCOMPARE(fields.size(), 5);
         QList<float> scores;
         for (const QString &score : fields[3].split(u' '))
             scores.append(score.toFloat());
-        QTest::newRow(qPrintable(fields[0])) << fields[0] << fields[2] << scores;
+        QTest::newRow(qPrintable(fields[0])) << fields[0] << fields[2] << scores << fields[4];
         ++rows;
     }
     QVERIFY2(rows > 0, "golden.tsv lists no cases");
@@ -236,9 +193,12 @@ void TestRecognizer::goldenRankings()
     QFETCH(QString, picture);
     QFETCH(QString, ranked);
     QFETCH(QList<float>, scores);
+    QFETCH(QString, forms);
     static const Recognizer recognizer(readFile(modelPath()));
     const QList<uint> expected = ranked.toUcs4();
+    const QList<uint> expectedForms = forms.toUcs4();
     QCOMPARE(expected.size(), scores.size());
+    QCOMPARE(expectedForms.size(), scores.size());
 
     const std::vector<float> input = goldenInput(picture);
     QCOMPARE(input.size(), size_t(recognizer.inputSize() * recognizer.inputSize()));
@@ -258,6 +218,8 @@ void TestRecognizer::goldenRankings()
             std::abs(best[i].score - scores[listed]) <= 1e-3f,
             qPrintable(
                 u"%1 scores %2, golden %3"_s.arg(best[i].character).arg(best[i].score).arg(scores[listed])));
+        QCOMPARE(best[i].probability, std::exp(best[i].score));
+        QCOMPARE(best[i].form.toUcs4(), QList<uint>{expectedForms[listed]});
     }
 }
 
@@ -280,7 +242,14 @@ void TestRecognizer::netsMatchPlainSums()
         std::vector<float> input(size_t(size) * size);
         for (float &v : input)
             v = std::uniform_real_distribution<float>(0, 1)(random);
-        const std::vector<float> expected = wide ? wideNetByHand(input) : smallNetByHand(input);
+        std::vector<float> expected = wide ? wideNetByHand(input) : smallNetByHand(input);
+        // Scores are log-probabilities: the net's outputs less the log of the softmax's sum.
+        const double top = *std::max_element(expected.begin(), expected.end());
+        double total = 0;
+        for (float v : expected)
+            total += std::exp(v - top);
+        for (float &v : expected)
+            v = float(v - top - std::log(total));
         const QList<Candidate> best = recognizer.rank(input.data(), 3);
         QCOMPARE(best.size(), 3);
         for (const Candidate &candidate : best) {
@@ -293,6 +262,65 @@ void TestRecognizer::netsMatchPlainSums()
         }
         QVERIFY(best[0].score >= best[1].score && best[1].score >= best[2].score);
     }
+}
+
+void TestRecognizer::formsGatherIntoCharacters_data()
+{
+    QTest::addColumn<QList<float>>("logits"); // of the forms 从 從 乾 干
+    QTest::addColumn<QString>("ranked");
+    QTest::addColumn<QString>("forms");
+    QTest::addColumn<QList<double>>("scores");
+    const auto ln = [](double p) { return std::log(p); };
+    // 干 takes the shared 乾 and its own form, 0.35 + 0.25; 从 both of its forms, 0.1 + 0.3.
+    QTest::newRow("a character's forms add up")
+        << QList<float>{float(ln(0.1)), float(ln(0.3)), float(ln(0.35)), float(ln(0.25))} << u"干从乾"_s
+        << u"乾從乾"_s << QList<double>{ln(0.6), ln(0.4), ln(0.35)};
+    // Two forms of 从 outweigh the likelier single form 乾, which 干 and 乾 both get whole.
+    QTest::newRow("two forms outweigh one")
+        << QList<float>{float(ln(0.25)), float(ln(0.3)), float(ln(0.4)), float(ln(0.05))} << u"从干乾"_s
+        << u"從乾乾"_s << QList<double>{ln(0.55), ln(0.45), ln(0.4)};
+    // Equal forms: the character's first output is its form.
+    QTest::newRow("forms of equal likelihood")
+        << QList<float>{0, 0, -1, -1} << u"从干乾"_s << u"从乾乾"_s
+        << QList<double>{ln(2 / (2 + 2 * std::exp(-1.0))), ln(2 * std::exp(-1.0) / (2 + 2 * std::exp(-1.0))),
+                         ln(std::exp(-1.0) / (2 + 2 * std::exp(-1.0)))};
+    // Far below the likeliest form the probabilities are nothing, even as doubles, but the scores stay
+    // exact and still rank: 乾 before 从, whose two forms together are less likely.
+    QTest::newRow("forms too unlikely for a double") << QList<float>{-1000, -1000, -999, 0} << u"干乾从"_s
+                                                     << u"干乾从"_s << QList<double>{0, -999, -1000 + ln(2)};
+}
+
+void TestRecognizer::formsGatherIntoCharacters()
+{
+    QFETCH(QList<float>, logits);
+    QFETCH(QString, ranked);
+    QFETCH(QString, forms);
+    QFETCH(QList<double>, scores);
+    const Recognizer recognizer(fixedNet(1, gatheredForms(), logits));
+    QCOMPARE(recognizer.characters(), (QList<QString>{u"从"_s, u"干"_s, u"乾"_s}));
+    const float input = 1;
+    const QList<Candidate> best = recognizer.rank(&input, 5);
+    QCOMPARE(best.size(), 3);
+    QString gotRanked, gotForms;
+    for (qsizetype i = 0; i < best.size(); ++i) {
+        gotRanked += best[i].character;
+        gotForms += best[i].form;
+        QVERIFY2(
+            std::abs(best[i].score - scores[i]) < 1e-4,
+            qPrintable(u"%1: %2, expected %3"_s.arg(best[i].character).arg(best[i].score).arg(scores[i])));
+        QVERIFY2(std::abs(best[i].probability - std::exp(scores[i])) < 1e-5,
+                 qPrintable(u"%1: %2"_s.arg(best[i].character).arg(best[i].probability)));
+    }
+    QCOMPARE(gotRanked, ranked);
+    QCOMPARE(gotForms, forms);
+    // The shared form counts whole for each of its characters: 1 in all, and 乾's share once more.
+    float sum = 0, shared = 0;
+    for (const Candidate &candidate : best) {
+        sum += candidate.probability;
+        if (candidate.character == u"乾"_s)
+            shared = candidate.probability;
+    }
+    QVERIFY2(std::abs(sum - (1 + shared)) < 1e-5f, qPrintable(u"%1"_s.arg(sum)));
 }
 
 void TestRecognizer::rankCounts()
@@ -321,16 +349,21 @@ void TestRecognizer::damagedWeights_data()
 
     QTest::newRow("empty") << QByteArray() << u"文件开头不是“QRCN”"_s;
     QTest::newRow("bad magic") << QByteArray("QRCX" + good.mid(4)) << u"文件开头不是“QRCN”"_s;
-    // Version 1 files did not say how their pictures were prepared.
+    // Version 1 files did not say how their pictures were prepared, version 2 ones had no written forms.
     QTest::newRow("version 1") << QByteArray(good.left(4) + QByteArray("\1\0\0\0", 4) + good.mid(8))
-                               << u"文件版本为 1，本程序只读第 2 版"_s;
-    QTest::newRow("version 3") << QByteArray(good.left(4) + QByteArray("\3\0\0\0", 4) + good.mid(8))
-                               << u"文件版本为 3"_s;
+                               << u"文件版本为 1，本程序只读第 3 版"_s;
+    QTest::newRow("version 2") << QByteArray(good.left(4) + QByteArray("\2\0\0\0", 4) + good.mid(8))
+                               << u"文件版本为 2，本程序只读第 3 版"_s;
+    QTest::newRow("version 4") << QByteArray(good.left(4) + QByteArray("\4\0\0\0", 4) + good.mid(8))
+                               << u"文件版本为 4"_s;
     QTest::newRow("cut in the header") << good.left(10) << u"文件在第 10 字节处就结束了，输入尺寸不全"_s;
     QTest::newRow("cut in the preparation") << good.left(18) << u"图片预处理参数不全"_s;
-    QTest::newRow("cut in the characters") << good.left(34) << u"字符列表不全"_s;
-    QTest::newRow("cut before the layer count") << good.left(40) << u"层数不全"_s;
-    QTest::newRow("cut in a layer's sizes") << good.left(52) << u"第 1 层（卷积层）的输出数不全"_s;
+    QTest::newRow("cut in the forms") << good.left(34) << u"字形列表不全"_s;
+    QTest::newRow("cut in the characters") << good.left(50) << u"字符列表不全"_s;
+    QTest::newRow("cut in the links") << good.left(70) << u"字形与字的对应不全"_s;
+    QTest::newRow("cut before the layer count") << good.left(smallHeader - 2) << u"层数不全"_s;
+    QTest::newRow("cut in a layer's sizes")
+        << good.left(smallHeader + 8) << u"第 1 层（卷积层）的输出数不全"_s;
     const QString otherwise = u"模型训练时的图片预处理与本程序不同"_s;
     QTest::newRow("working size 3 times the input")
         << WeightsWriter().header(5, {U'书'}, 1, 3).data() << otherwise;
@@ -345,13 +378,45 @@ void TestRecognizer::damagedWeights_data()
     QTest::newRow("model one byte short") << model.chopped(1) << u"字节处就结束了"_s;
     QTest::newRow("trailing bytes") << QByteArray(good + "x") << u"最后一层之后还多出 1 字节"_s;
     QTest::newRow("model with trailing bytes") << QByteArray(model + QByteArray(4, '\0')) << u"多出 4 字节"_s;
-    QTest::newRow("zero classes") << WeightsWriter().header(5, {}, 0).data() << u"字数 0 不在"_s;
-    QTest::newRow("absurd class count")
+    QTest::newRow("zero outputs") << WeightsWriter().header(5, {}, 0).data() << u"输出数 0 不在"_s;
+    QTest::newRow("absurd output count")
         << WeightsWriter().header(5, {}, 0).data().replace(24, 4, "\xff\xff\xff\x7f")
-        << u"字数 2147483647 不在"_s;
+        << u"输出数 2147483647 不在"_s;
+    QTest::newRow("zero characters") << WeightsWriter().withForms(5, {{U'书'}, {}, {}}, 0).data()
+                                     << u"字数 0 不在"_s;
     QTest::newRow("zero input size") << WeightsWriter().header(0, {U'书'}, 1).data() << u"输入尺寸 0 不在"_s;
-    QTest::newRow("character twice") << WeightsWriter().header(5, {U'书', U'为', U'书'}, 1).data()
-                                     << u"第 3 个字“书”重复出现"_s;
+    QTest::newRow("character twice")
+        << WeightsWriter().withForms(5, {{U'书', U'為'}, {U'书', U'为', U'书'}, {{0, 0}, {1, 1}}}, 1).data()
+        << u"第 3 个字“书”重复出现"_s;
+    QTest::newRow("form twice")
+        << WeightsWriter().withForms(5, {{U'从', U'從', U'从'}, {U'从'}, {{0, 0}, {1, 0}, {2, 0}}}, 1).data()
+        << u"第 3 个字形“从”重复出现"_s;
+    QTest::newRow("form not a character") << WeightsWriter().withForms(5, {{0xDFFF}, {U'书'}, {}}, 1).data()
+                                          << u"第 1 个字形 U+DFFF 不是可用的字符"_s;
+    // Which characters the forms 从 從 干 go to, as (output, character) pairs; the characters are 从 干.
+    const auto linked = [](const QList<QPair<quint32, quint32>> &links) {
+        return WeightsWriter().withForms(5, {{U'从', U'從', U'干'}, {U'从', U'干'}, links}, 1).data();
+    };
+    QTest::newRow("no links") << linked({}) << u"对应数 0 不在"_s;
+    QTest::newRow("link to an output past the last")
+        << linked({{0, 0}, {1, 0}, {3, 1}}) << u"第 3 条对应的输出序号 3 超出范围（共 3 个输出）"_s;
+    QTest::newRow("link to a character past the last")
+        << linked({{0, 0}, {1, 2}, {2, 1}}) << u"第 2 条对应的字序号 2 超出范围（共 2 个字）"_s;
+    QTest::newRow("an output without a link")
+        << linked({{0, 0}, {2, 1}}) << u"第 2 个输出（字形“從”）没有归入任何字"_s;
+    QTest::newRow("the last output without a link")
+        << linked({{0, 0}, {1, 0}}) << u"第 3 个输出（字形“干”）没有归入任何字"_s;
+    QTest::newRow("a character without a link")
+        << linked({{0, 0}, {1, 0}, {2, 0}}) << u"第 2 个字“干”没有任何字形归入"_s;
+    // Out of order, the first link also skips an output: the order is what is wrong.
+    QTest::newRow("links out of output order")
+        << linked({{1, 0}, {0, 0}, {2, 1}}) << u"第 2 条对应不在前一条之后"_s;
+    QTest::newRow("links out of output order, later")
+        << linked({{0, 0}, {1, 0}, {2, 1}, {1, 1}}) << u"第 4 条对应不在前一条之后"_s;
+    QTest::newRow("links out of character order")
+        << linked({{0, 0}, {1, 1}, {1, 0}, {2, 1}}) << u"第 3 条对应不在前一条之后"_s;
+    QTest::newRow("a link twice") << linked({{0, 0}, {1, 0}, {1, 0}, {2, 1}})
+                                  << u"第 3 条对应（字形“從”归入“从”）重复出现"_s;
     QTest::newRow("surrogate") << WeightsWriter().header(5, {U'书', 0xD800}, 1).data()
                                << u"U+D800 不是可用的字符"_s;
     QTest::newRow("beyond Unicode") << WeightsWriter().header(5, {0x110000}, 1).data() << u"U+110000"_s;
@@ -378,11 +443,19 @@ void TestRecognizer::damagedWeights_data()
     {
         WeightsWriter w;
         w.header(5, {U'书', U'为', U'风'}, 3);
-        QTest::newRow("outputs are not the classes") << conv(w).u32(3).layer(5, 50, 4, pattern).data()
-                                                     << u"最后一层给出 4 个值，而字符列表有 3 个字"_s;
+        QTest::newRow("outputs are not the forms") << conv(w).u32(3).layer(5, 50, 4, pattern).data()
+                                                   << u"最后一层给出 4 个值，而字形列表有 3 个字形"_s;
+    }
+    {
+        // As many outputs as characters, but a character has two forms.
+        WeightsWriter w;
+        w.withForms(5, {{U'从', U'從', U'干'}, {U'从', U'干'}, {{0, 0}, {1, 0}, {2, 1}}}, 3);
+        QTest::newRow("outputs are the characters, not the forms")
+            << conv(w).u32(3).layer(5, 50, 2, pattern).data()
+            << u"最后一层给出 2 个值，而字形列表有 3 个字形"_s;
     }
     QTest::newRow("never flattened") << WeightsWriter().header(5, {U'书'}, 1).u32(2).data()
-                                     << u"最后一层给出 4 个值，而字符列表有 1 个字"_s;
+                                     << u"最后一层给出 4 个值，而字形列表有 1 个字形"_s;
     QTest::newRow("pooling after flattening")
         << WeightsWriter().header(5, {U'书'}, 2).u32(3).u32(2).data() << u"第 2 层（池化层）出现在展平之后"_s;
     QTest::newRow("pooling one value") << WeightsWriter().header(1, {U'书'}, 2).u32(2).u32(3).data()
@@ -394,8 +467,8 @@ void TestRecognizer::damagedWeights_data()
         << u"有 2147483647 个输出"_s;
     {
         QByteArray nan = good;
-        // The first scale of layer 1: after the header (44 bytes) and the layer's kind and sizes.
-        nan.replace(56, 4, QByteArray("\0\0\xc0\x7f", 4));
+        // The first scale of layer 1: after the header and the layer's kind and sizes.
+        nan.replace(smallHeader + 12, 4, QByteArray("\0\0\xc0\x7f", 4));
         QTest::newRow("scale not a number") << nan << u"第 1 层（卷积层）的缩放系数中有一个不是有限数的值"_s;
     }
 }
@@ -435,7 +508,13 @@ void TestRecognizer::garbledBytesNeverCrash()
             file[random() % file.size()] = char(random());
         try {
             const Recognizer recognizer(file);
-            QVERIFY(recognizer.rank(input.data()).size() <= recognizer.characters().size());
+            const QList<Candidate> best = recognizer.rank(input.data());
+            QVERIFY(best.size() <= recognizer.characters().size());
+            for (const Candidate &c : best) {
+                QVERIFY2(c.probability >= 0 && c.probability <= 1.0001f && std::isfinite(c.score) &&
+                             c.score <= 1e-4f && !c.form.isEmpty(),
+                         qPrintable(u"%1: %2, %3"_s.arg(c.character).arg(c.probability).arg(c.score)));
+            }
         } catch (const AppError &) {
             ++refused;
         }
