@@ -1,5 +1,7 @@
 // Linked into a program to time its start: once the first frame is painted, the program writes its
-// resident memory (KiB) on a line of its own and quits. Nothing else of the program changes.
+// resident memory (KiB) on a line of its own and quits. Nothing else of the program changes. With
+// STARTUP_SMAPS set to a file name it first copies /proc/self/smaps there, to see which mappings the
+// memory is in.
 #include "support/resident_memory.h"
 
 #include <QCoreApplication>
@@ -7,6 +9,8 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
 
 namespace {
 
@@ -21,6 +25,10 @@ protected:
             m_seen = true;
             // After the paint events of this frame have all been delivered and the frame flushed.
             QTimer::singleShot(0, qApp, [] {
+                if (const char *to = std::getenv("STARTUP_SMAPS")) {
+                    std::ifstream smaps("/proc/self/smaps");
+                    std::ofstream(to) << smaps.rdbuf();
+                }
                 std::printf("%ld\n", residentKiB());
                 std::fflush(stdout);
                 QCoreApplication::quit();

@@ -10,6 +10,8 @@
 #include <QCoreApplication>
 #include <QList>
 
+#include <algorithm>
+
 CharacterData::CharacterData() : CharacterData([](const QString &path) { return embeddedResource(path); }) {}
 
 CharacterData::CharacterData(Source source) : m_source(std::move(source)) {}
@@ -45,43 +47,80 @@ QString indexPath(const QString &set)
 }
 } // namespace
 
+namespace {
+void markCell(CharacterData::ChartMarks &marks, int kind)
+{
+    marks.standIn = marks.standIn || kind == 1;
+    marks.substitute = marks.substitute || kind == 2;
+    marks.borrowed = marks.borrowed || kind == 3;
+}
+
+// The chart's and the cell kind's columns of a row, the rest left unsplit; false for a row without them.
+bool chartAndKind(QByteArrayView line, int &chart, int &kind)
+{
+    if (line.isEmpty() || line.front() == '#')
+        return false;
+    QByteArrayView fields[13];
+    qsizetype count = 0;
+    for (qsizetype at = 0; count < 13;) {
+        const qsizetype tab = line.indexOf('\t', at);
+        fields[count++] = line.sliced(at, (tab < 0 ? line.size() : tab) - at);
+        if (tab < 0)
+            break;
+        at = tab + 1;
+    }
+    if (count != 13)
+        return false;
+    chart = fields[2].toInt();
+    kind = fields[11].toInt();
+    return chart >= 1 && chart <= ChartCount;
+}
+} // namespace
+
 CharacterData::ChartMarks CharacterData::chartMarks(const QString &set, int chart) const
 {
-    ChartMarks marks;
-    const auto mark = [&marks](int kind) {
-        marks.standIn = marks.standIn || kind == 1;
-        marks.substitute = marks.substitute || kind == 2;
-        marks.borrowed = marks.borrowed || kind == 3;
-    };
-    if (const Tables *read = m_sets.find(set)) {
-        if (read->index)
+    if (chart < 1 || chart > ChartCount)
+        return {};
+    // A table found damaged once its index was built has none, whatever its rows looked like before.
+    const Tables *read = m_sets.find(set);
+    if (read && !read->index)
+        return {};
+    const std::lock_guard lock(m_marksGuard);
+    const auto [it, fresh] = m_marks.try_emplace(set);
+    MarksScan &scan = it->second;
+    if (fresh) {
+        scan.marks.resize(ChartCount + 1);
+        if (read) {
             for (const CharacterEntry &e : read->index->entries())
-                if (e.chart == chart)
-                    mark(e.fallback ? 1 : e.substitute ? 2 : e.borrowed ? 3 : 0);
-        return marks;
+                markCell(scan.marks[e.chart], e.fallback ? 1 : e.substitute ? 2 : e.borrowed ? 3 : 0);
+            scan.complete = ChartCount;
+        } else {
+            scan.table = m_source(indexPath(set));
+        }
     }
-    // The chart's and the cell kind's columns of each row, the rest left unsplit.
-    const QByteArray table = m_source(indexPath(set));
-    for (qsizetype from = 0; from < table.size();) {
-        qsizetype end = table.indexOf('\n', from);
+    // The table lists its rows in chart order, as the index does: a chart is complete once a row of a
+    // later one is read, and the rows of later charts wait until one of them is asked for. So the first
+    // chart touches only the table's first rows, and no row is read twice.
+    while (scan.complete < chart) {
+        const QByteArray &table = scan.table;
+        if (scan.next >= table.size()) {
+            scan.complete = ChartCount;
+            scan.table = QByteArray();
+            break;
+        }
+        qsizetype end = table.indexOf('\n', scan.next);
         if (end < 0)
             end = table.size();
-        const QByteArrayView line(table.constData() + from, end - from);
-        from = end + 1;
-        if (line.isEmpty() || line.front() == '#')
-            continue;
-        QList<QByteArrayView> fields;
-        for (qsizetype at = 0; fields.size() < 13;) {
-            const qsizetype tab = line.indexOf('\t', at);
-            fields << line.sliced(at, (tab < 0 ? line.size() : tab) - at);
-            if (tab < 0)
-                break;
-            at = tab + 1;
+        const QByteArrayView line(table.constData() + scan.next, end - scan.next);
+        scan.next = end + 1;
+        int rowChart = 0;
+        int kind = 0;
+        if (chartAndKind(line, rowChart, kind)) {
+            markCell(scan.marks[rowChart], kind);
+            scan.complete = std::max(scan.complete, rowChart - 1);
         }
-        if (fields.size() == 13 && fields[2].toInt() == chart)
-            mark(fields[11].toInt());
     }
-    return marks;
+    return scan.marks[chart];
 }
 
 const CharacterData::Tables &CharacterData::tables(const QString &set) const

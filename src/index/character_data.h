@@ -3,10 +3,13 @@
 #include "core/keyed_cache.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 #include <functional>
+#include <map>
 #include <memory>
+#include <mutex>
 
 class CharacterIndex;
 class CharacterMatcher;
@@ -37,7 +40,7 @@ public:
 
     // The kinds of marked cell one chart of a set has. Read from the set's table without building its
     // index when that is not read yet, so that the chart page can name them from the first chart on
-    // without the tables' memory; a missing or damaged table has none.
+    // without the tables' memory, and kept: each row is read once. A missing or damaged table has none.
     struct ChartMarks {
         bool standIn = false;    // a regular-script stand-in
         bool substitute = false; // the glyph of the form the main sense needs
@@ -56,4 +59,13 @@ private:
 
     Source m_source;
     mutable KeyedCache<Tables> m_sets;
+    // A set's marks, read from its table as far as the charts asked for so far need.
+    struct MarksScan {
+        QByteArray table;
+        qsizetype next = 0;      // where the rows not read yet begin
+        int complete = 0;        // every chart up to this one has all its rows read
+        QList<ChartMarks> marks; // by chart number
+    };
+    mutable std::mutex m_marksGuard;
+    mutable std::map<QString, MarksScan> m_marks;
 };

@@ -484,7 +484,8 @@ void TestFinderMatching::characterDataReadsOnDemand()
 }
 
 // The kinds of marked cell a chart has are told from the table alone, without building the index (no
-// readings read, nothing kept), and agree with the index once it is built, for every chart of both sets.
+// readings read, nothing kept), each table read once, and agree with the index once it is built, for
+// every chart of both sets, whichever chart is asked for first.
 void TestFinderMatching::chartMarksWithoutTheIndex()
 {
     QStringList asked;
@@ -492,7 +493,11 @@ void TestFinderMatching::chartMarksWithoutTheIndex()
         asked << path;
         return embeddedResource(path);
     });
+    const CharacterData backwards;
     const CharacterData built;
+    const auto same = [](CharacterData::ChartMarks a, CharacterData::ChartMarks b) {
+        return a.standIn == b.standIn && a.substitute == b.substitute && a.borrowed == b.borrowed;
+    };
     int marked[3] = {};
     for (const QString &set : {u"liu-jian-mao-cao"_s, u"kouzan-sousyo"_s}) {
         QVERIFY(built.index(set));
@@ -500,15 +505,17 @@ void TestFinderMatching::chartMarksWithoutTheIndex()
             const auto [standIn, substitute, borrowed] = scanned.chartMarks(set, chart);
             const auto fromIndex = built.chartMarks(set, chart);
             const QString what = set + u" chart "_s + QString::number(chart);
-            QVERIFY2(standIn == fromIndex.standIn && substitute == fromIndex.substitute &&
-                         borrowed == fromIndex.borrowed,
+            QVERIFY2(same({standIn, substitute, borrowed}, fromIndex), qPrintable(what));
+            QVERIFY2(same(backwards.chartMarks(set, 23 - chart), built.chartMarks(set, 23 - chart)),
                      qPrintable(what));
             marked[0] += standIn;
             marked[1] += substitute;
             marked[2] += borrowed;
         }
+        // Asked again, from the marks kept.
+        QVERIFY(same(scanned.chartMarks(set, 7), built.chartMarks(set, 7)));
     }
-    QVERIFY(!asked.contains(u":/finder/charts/readings.tsv"_s));
+    QCOMPARE(asked, QStringList({u":/finder/charts/index.tsv"_s, u":/finder/kouzan-sousyo/index.tsv"_s}));
     // Charts with stand-ins in both sets, and the classical set's borrowed forms on most of its charts.
     QVERIFY(marked[0] >= 4);
     QVERIFY(marked[2] >= 10);
@@ -520,6 +527,19 @@ void TestFinderMatching::chartMarksWithoutTheIndex()
     const CharacterData damaged([](const QString &) { return QByteArray("# header\n草\tcǎo\tX\n"); });
     const auto none = damaged.chartMarks(u"liu-jian-mao-cao"_s, 1);
     QVERIFY(!none.standIn && !none.substitute && !none.borrowed);
+    // Nor has a table whose index could not be built, whatever its rows told before.
+    const CharacterData unreadable([](const QString &path) {
+        return path.endsWith(u"readings.tsv"_s) ? QByteArray() : embeddedResource(path);
+    });
+    int before = 0;
+    for (int chart = 1; chart <= 22; ++chart)
+        before += unreadable.chartMarks(u"liu-jian-mao-cao"_s, chart).standIn;
+    QVERIFY(before > 0);
+    QVERIFY(!unreadable.index());
+    for (int chart = 1; chart <= 22; ++chart)
+        QVERIFY(!unreadable.chartMarks(u"liu-jian-mao-cao"_s, chart).standIn);
+    QVERIFY(!scanned.chartMarks(u"liu-jian-mao-cao"_s, 0).standIn);
+    QVERIFY(!scanned.chartMarks(u"liu-jian-mao-cao"_s, 23).standIn);
 }
 
 void TestFinderMatching::carriedTables()
