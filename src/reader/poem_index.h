@@ -32,14 +32,16 @@ public:
     int firstClause(int poem) const; // the poem's clauses are firstClause(poem) .. firstClause(poem + 1) - 1
     int poemOfClause(int clause) const;
 
-    // The poem's characters, all its clauses one after another, and where each clause starts among them.
-    const uchar *text(int poem, int *length) const; // u16 words, little-endian
-    int clauseStart(int clause) const;              // in characters from the start of its poem
+    // The poem's characters, all its clauses one after another, as words.
+    int poemLength(int poem) const;
+    Word poemWord(int poem, int at) const; // at in [0, poemLength(poem))
     int clauseLength(int clause) const;
     QString clauseText(int clause) const;
     QString clauseMark(int clause) const; // the punctuation after the clause, or empty
 
-    // The poems that hold the pair (a, b) somewhere in their text, ascending; count() is their number.
+    // The poems in the bucket of the pair (a, b), ascending: every poem that holds the pair where the
+    // builder indexed it, and those that hold another pair of the same bucket. The builder indexes at
+    // least one of every three pairs in a row of a poem, so four characters in a row find it.
     class Postings {
     public:
         int count() const { return m_count; }
@@ -49,14 +51,14 @@ public:
             const uchar *p = m_begin;
             quint32 poem = 0;
             for (int i = 0; i < m_count; ++i) {
-                quint32 delta = 0;
+                quint32 value = 0;
                 int shift = 0;
                 while (*p & 0x80) {
-                    delta |= quint32(*p++ & 0x7F) << shift;
+                    value |= quint32(*p++ & 0x7F) << shift;
                     shift += 7;
                 }
-                delta |= quint32(*p++) << shift;
-                poem = i == 0 ? delta : poem + delta;
+                value |= quint32(*p++) << shift;
+                poem = i == 0 ? value : poem + value;
                 f(int(poem));
             }
         }
@@ -67,10 +69,14 @@ public:
         int m_count = 0;
     };
     Postings postings(Word a, Word b) const;
+    int bucketCount() const { return int(m_bucketCount); }
+
+    // The bucket of a pair among bucketCount (a power of two) buckets, as the builder computes it.
+    static quint32 bucket(Word a, Word b, quint32 bucketCount);
 
 private:
     QString string(quint32 id) const;
-    qint64 findPair(quint32 key) const;
+    quint32 poemStart(int poem) const;
 
     QByteArray m_file;
     quint32 m_vocabularySize = 0;
@@ -78,19 +84,16 @@ private:
     quint32 m_clauseCount = 0;
     quint32 m_characterCount = 0;
     quint32 m_stringCount = 0;
-    quint32 m_stringBytes = 0;
-    quint32 m_pairCount = 0;
-    quint32 m_postingBytes = 0;
+    quint32 m_bucketCount = 0;
+    int m_bucketShift = 0;
     const uchar *m_vocabulary = nullptr;    // u32 code points, ascending
-    const uchar *m_stringOffsets = nullptr; // u32, strings + 1
+    const uchar *m_stringStarts = nullptr;  // u32, strings + 1
     const uchar *m_strings = nullptr;       // UTF-8
-    const uchar *m_poems = nullptr;         // u32 title, author, dynasty (string ids) each
+    const uchar *m_poems = nullptr;         // u32 title, author, dynasty (string numbers) each
     const uchar *m_poemClauses = nullptr;   // u32 first clause, poems + 1
-    const uchar *m_clauseFirst = nullptr;   // u32 first character in the whole text, clauses + 1
-    const uchar *m_clauseMarks = nullptr;   // u8 each
+    const uchar *m_poemStarts = nullptr;    // u32 first character, poems + 1
+    const uchar *m_clauses = nullptr;       // u8 each: mark << 5 | length
     const uchar *m_text = nullptr;          // u16 words
-    const uchar *m_pairKeys = nullptr;      // u32 (a << 16 | b), ascending
-    const uchar *m_pairCounts = nullptr;    // u32 postings of each pair
-    const uchar *m_pairOffsets = nullptr;   // u32 first posting byte of each pair, pairs + 1
-    const uchar *m_postings = nullptr;      // varint deltas of poem numbers
+    const uchar *m_bucketStarts = nullptr;  // u32 first byte of each bucket's postings, buckets + 1
+    const uchar *m_postings = nullptr;      // varints: count, first poem, distances
 };
