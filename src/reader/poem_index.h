@@ -22,6 +22,7 @@ public:
     int vocabularySize() const { return int(m_vocabularySize); }
     int poemCount() const { return int(m_poemCount); }
     int clauseCount() const { return int(m_clauseCount); }
+    int characterCount() const { return int(m_characterCount); }
 
     Word word(char32_t character) const; // noWord when no poem holds it
     char32_t character(Word word) const; // 0 when out of range

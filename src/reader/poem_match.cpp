@@ -15,8 +15,10 @@ using Word = PoemIndex::Word;
 
 // How many of each character's candidates gather poems; the alignment looks at all of them.
 constexpr int gatheringCandidates = 5;
-// How many of the gathered poems are aligned with the reading.
-constexpr int alignedPoems = 32;
+// How many of the gathered poems are aligned with the reading: the best for their length, and the
+// best of all.
+constexpr int alignedPoems = 24;
+constexpr int alignedLongPoems = 8;
 
 // The alignment's scores: a character read right earns more than one found among the alternatives;
 // a misread costs less than a character added or dropped, and a character not recognised at all less
@@ -119,13 +121,27 @@ std::vector<int> gather(const std::vector<Read> &reading, const PoemIndex &index
                 }
         }
     }
-    const auto better = [&](int a, int b) {
-        return score[size_t(a)] != score[size_t(b)] ? score[size_t(a)] > score[size_t(b)] : a < b;
-    };
-    const size_t kept = std::min(touched.size(), size_t(alignedPoems));
-    std::partial_sort(touched.begin(), touched.begin() + qsizetype(kept), touched.end(), better);
-    touched.resize(kept);
-    return touched;
+    // A long text holds some pair of almost any reading: its score is weighed down by its length, as in
+    // BM25, and only a few places are left to the long texts that gather most without it.
+    const float averageLength = float(index.characterCount()) / float(poems);
+    std::vector<float> weighed(score.size());
+    for (const int poem : touched) {
+        const float length = float(index.poemLength(poem)) / averageLength;
+        weighed[size_t(poem)] = score[size_t(poem)] * 2.2f / (1.0f + 1.2f * (0.25f + 0.75f * length));
+    }
+    std::vector<int> chosen;
+    for (const auto *by : {&weighed, &score}) {
+        const auto better = [&](int a, int b) {
+            const float x = (*by)[size_t(a)], y = (*by)[size_t(b)];
+            return x != y ? x > y : a < b;
+        };
+        const size_t kept = std::min(touched.size(), size_t(by == &weighed ? alignedPoems : alignedLongPoems));
+        std::partial_sort(touched.begin(), touched.begin() + qsizetype(kept), touched.end(), better);
+        for (size_t k = 0; k < kept; ++k)
+            if (std::find(chosen.begin(), chosen.end(), touched[k]) == chosen.end())
+                chosen.push_back(touched[k]);
+    }
+    return chosen;
 }
 
 // The whole alignment of the reading against the chosen poem, traced back from its best cell.
