@@ -17,7 +17,6 @@ constexpr quint32 maxPoems = 1u << 24;
 constexpr quint32 maxClauses = 1u << 27;
 constexpr quint32 maxCharacters = 1u << 28;
 constexpr quint32 maxBuckets = 1u << 24;
-constexpr int maxClauseLength = 31;
 const char16_t marks[] = u"，。、；：？！";
 constexpr int markCount = 7;
 

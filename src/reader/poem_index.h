@@ -47,7 +47,7 @@ public:
     public:
         int count() const { return m_count; }
         // Calls f(poem) for each, ascending.
-        template<typename F> void forEach(F f) const
+        template <typename F> void forEach(F f) const
         {
             const uchar *p = m_begin;
             quint32 poem = 0;
@@ -87,14 +87,14 @@ private:
     quint32 m_stringCount = 0;
     quint32 m_bucketCount = 0;
     int m_bucketShift = 0;
-    const uchar *m_vocabulary = nullptr;    // u32 code points, ascending
-    const uchar *m_stringStarts = nullptr;  // u32, strings + 1
-    const uchar *m_strings = nullptr;       // UTF-8
-    const uchar *m_poems = nullptr;         // u32 title, author, dynasty (string numbers) each
-    const uchar *m_poemClauses = nullptr;   // u32 first clause, poems + 1
-    const uchar *m_poemStarts = nullptr;    // u32 first character, poems + 1
-    const uchar *m_clauses = nullptr;       // u8 each: mark << 5 | length
-    const uchar *m_text = nullptr;          // u16 words
-    const uchar *m_bucketStarts = nullptr;  // u32 first byte of each bucket's postings, buckets + 1
-    const uchar *m_postings = nullptr;      // varints: count, first poem, distances
+    const uchar *m_vocabulary = nullptr;   // u32 code points, ascending
+    const uchar *m_stringStarts = nullptr; // u32, strings + 1
+    const uchar *m_strings = nullptr;      // UTF-8
+    const uchar *m_poems = nullptr;        // u32 title, author, dynasty (string numbers) each
+    const uchar *m_poemClauses = nullptr;  // u32 first clause, poems + 1
+    const uchar *m_poemStarts = nullptr;   // u32 first character, poems + 1
+    const uchar *m_clauses = nullptr;      // u8 each: mark << 5 | length
+    const uchar *m_text = nullptr;         // u16 words
+    const uchar *m_bucketStarts = nullptr; // u32 first byte of each bucket's postings, buckets + 1
+    const uchar *m_postings = nullptr;     // varints: count, first poem, distances
 };

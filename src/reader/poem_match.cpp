@@ -62,24 +62,52 @@ std::vector<Word> poemText(const PoemIndex &index, int poem)
     return text;
 }
 
-// The best local alignment's score of the reading against a poem, in two rows.
-float alignmentScore(const std::vector<Read> &reading, const PoemIndex &index, int poem)
+// A run of the reading: the whole of it, or one of its lines.
+struct Span {
+    int begin = 0;
+    int end = 0;
+};
+
+// The best local alignment's score of a run of the reading against a poem, in two rows.
+float alignmentScore(const std::vector<Read> &reading, Span span, const std::vector<Word> &text)
 {
-    const int m = index.poemLength(poem);
-    std::vector<float> previous(size_t(m) + 1, 0.0f), current(size_t(m) + 1, 0.0f);
-    const std::vector<Word> text = poemText(index, poem);
+    const size_t m = text.size();
+    std::vector<float> previous(m + 1, 0.0f), current(m + 1, 0.0f);
     float best = 0.0f;
-    for (const Read &read : reading) {
-        current[0] = 0.0f;
-        for (int j = 1; j <= m; ++j) {
-            const float h = std::max({0.0f, previous[size_t(j - 1)] + stepScore(read, text[size_t(j - 1)]),
-                                      previous[size_t(j)] + gapScore, current[size_t(j - 1)] + gapScore});
-            current[size_t(j)] = h;
+    for (int i = span.begin; i < span.end; ++i) {
+        const Read &read = reading[size_t(i)];
+        for (size_t j = 1; j <= m; ++j) {
+            const float h = std::max({0.0f, previous[j - 1] + stepScore(read, text[j - 1]),
+                                      previous[j] + gapScore, current[j - 1] + gapScore});
+            current[j] = h;
             best = std::max(best, h);
         }
         std::swap(previous, current);
     }
     return best;
+}
+
+// How well a poem matches: the reading in order, or, when the lines were read out of order (columns
+// taken the wrong way), each line on its own, those that find a passage of their own.
+struct Scored {
+    float score = 0.0f;
+    bool byLine = false;
+};
+
+Scored scorePoem(const std::vector<Read> &reading, const std::vector<Span> &lines,
+                 const std::vector<Word> &text)
+{
+    const float whole = alignmentScore(reading, {0, int(reading.size())}, text);
+    if (lines.size() < 2)
+        return {whole, false};
+    float split = 0.0f;
+    for (const Span &line : lines)
+        if (const float s = alignmentScore(reading, line, text); s >= minimumScore)
+            split += s;
+    // Lines in order score about as well apart as together; apart must win clearly.
+    if (split > whole - 2 * gapScore)
+        return {split, true};
+    return {whole, false};
 }
 
 // The poems that share the most telling pairs of characters with the reading, best first. A pair
@@ -97,7 +125,8 @@ std::vector<int> gather(const std::vector<Read> &reading, const PoemIndex &index
             const Read &a = reading[size_t(i)], &b = reading[size_t(i + skip)];
             for (int x = 0; x < std::min<int>(gatheringCandidates, a.words.size()); ++x)
                 for (int y = 0; y < std::min<int>(gatheringCandidates, b.words.size()); ++y) {
-                    const quint32 bucket = PoemIndex::bucket(a.words[x], b.words[y], quint32(index.bucketCount()));
+                    const quint32 bucket =
+                        PoemIndex::bucket(a.words[x], b.words[y], quint32(index.bucketCount()));
                     if (std::find(buckets.begin(), buckets.end(), bucket) != buckets.end())
                         continue;
                     buckets.append(bucket);
@@ -135,7 +164,8 @@ std::vector<int> gather(const std::vector<Read> &reading, const PoemIndex &index
             const float x = (*by)[size_t(a)], y = (*by)[size_t(b)];
             return x != y ? x > y : a < b;
         };
-        const size_t kept = std::min(touched.size(), size_t(by == &weighed ? alignedPoems : alignedLongPoems));
+        const size_t kept =
+            std::min(touched.size(), size_t(by == &weighed ? alignedPoems : alignedLongPoems));
         std::partial_sort(touched.begin(), touched.begin() + qsizetype(kept), touched.end(), better);
         for (size_t k = 0; k < kept; ++k)
             if (std::find(chosen.begin(), chosen.end(), touched[k]) == chosen.end())
@@ -144,23 +174,24 @@ std::vector<int> gather(const std::vector<Read> &reading, const PoemIndex &index
     return chosen;
 }
 
-// The whole alignment of the reading against the chosen poem, traced back from its best cell.
-PoemMatch traceBack(const std::vector<Read> &reading, const PoemIndex &index, int poem)
+// The alignment of a run of the reading against the chosen poem, traced back from its best cell into
+// match; counts the characters aligned in each clause.
+void traceInto(PoemMatch &match, std::vector<int> &alignedInClause, const std::vector<Read> &reading,
+               Span span, const std::vector<Word> &text, const std::vector<QPair<int, int>> &place,
+               const PoemIndex &index)
 {
-    const int n = int(reading.size()), m = index.poemLength(poem);
-    const std::vector<Word> text = poemText(index, poem);
+    const int n = span.end - span.begin, m = int(text.size());
     const size_t width = size_t(m) + 1;
     std::vector<float> h((size_t(n) + 1) * width, 0.0f);
+    auto at = [&](int i, int j) -> float & { return h[size_t(i) * width + size_t(j)]; };
+    auto readAt = [&](int i) -> const Read & { return reading[size_t(span.begin + i - 1)]; };
     float best = 0.0f;
     int bestI = 0, bestJ = 0;
     for (int i = 1; i <= n; ++i)
         for (int j = 1; j <= m; ++j) {
-            const float v = std::max({0.0f,
-                                      h[size_t(i - 1) * width + size_t(j - 1)] +
-                                          stepScore(reading[size_t(i - 1)], text[size_t(j - 1)]),
-                                      h[size_t(i - 1) * width + size_t(j)] + gapScore,
-                                      h[size_t(i) * width + size_t(j - 1)] + gapScore});
-            h[size_t(i) * width + size_t(j)] = v;
+            const float v = std::max({0.0f, at(i - 1, j - 1) + stepScore(readAt(i), text[size_t(j - 1)]),
+                                      at(i - 1, j) + gapScore, at(i, j - 1) + gapScore});
+            at(i, j) = v;
             if (v > best) {
                 best = v;
                 bestI = i;
@@ -168,32 +199,13 @@ PoemMatch traceBack(const std::vector<Read> &reading, const PoemIndex &index, in
             }
         }
 
-    PoemMatch match;
-    match.title = index.title(poem);
-    match.author = index.author(poem);
-    match.dynasty = index.dynasty(poem);
-    match.score = best;
-    // Each character of the poem as (clause, offset).
-    std::vector<QPair<int, int>> place;
-    place.resize(size_t(m));
-    const int first = index.firstClause(poem), last = index.firstClause(poem + 1);
-    for (int c = first, at = 0; c < last; ++c) {
-        for (int k = 0; k < index.clauseLength(c); ++k)
-            place[size_t(at++)] = {c - first, k};
-        match.clauses.append({index.clauseText(c), index.clauseMark(c), false});
-    }
-    match.characters.resize(n);
-    std::vector<int> alignedInClause(size_t(last - first), 0);
-
+    QList<QPair<int, int>> missing;
     int i = bestI, j = bestJ;
-    while (i > 0 && j > 0) {
-        const float v = h[size_t(i) * width + size_t(j)];
-        if (v <= 0.0f)
-            break;
-        const Read &read = reading[size_t(i - 1)];
-        const float step = stepScore(read, text[size_t(j - 1)]);
-        if (v == h[size_t(i - 1) * width + size_t(j - 1)] + step) {
-            AlignedCharacter &c = match.characters[i - 1];
+    while (i > 0 && j > 0 && at(i, j) > 0.0f) {
+        const float v = at(i, j);
+        const float step = stepScore(readAt(i), text[size_t(j - 1)]);
+        if (v == at(i - 1, j - 1) + step) {
+            AlignedCharacter &c = match.characters[span.begin + i - 1];
             c.kind = step == firstScore         ? AlignedCharacter::Same
                      : step == alternativeScore ? AlignedCharacter::Alternative
                                                 : AlignedCharacter::Differs;
@@ -203,13 +215,42 @@ PoemMatch traceBack(const std::vector<Read> &reading, const PoemIndex &index, in
             ++alignedInClause[size_t(c.clause)];
             --i;
             --j;
-        } else if (v == h[size_t(i - 1) * width + size_t(j)] + gapScore) {
-            match.characters[i - 1].kind = AlignedCharacter::Extra;
+        } else if (v == at(i - 1, j) + gapScore) {
+            match.characters[span.begin + i - 1].kind = AlignedCharacter::Extra;
             --i;
         } else {
-            match.missing.prepend(place[size_t(j - 1)]);
+            missing.prepend(place[size_t(j - 1)]);
             --j;
         }
+    }
+    match.missing += missing;
+}
+
+PoemMatch describe(const std::vector<Read> &reading, const std::vector<Span> &lines, const PoemIndex &index,
+                   int poem, Scored scored)
+{
+    PoemMatch match;
+    match.title = index.title(poem);
+    match.author = index.author(poem);
+    match.dynasty = index.dynasty(poem);
+    match.score = scored.score;
+    // Each character of the poem as (clause, offset).
+    std::vector<QPair<int, int>> place;
+    const int first = index.firstClause(poem), last = index.firstClause(poem + 1);
+    for (int c = first; c < last; ++c) {
+        for (int k = 0; k < index.clauseLength(c); ++k)
+            place.push_back({c - first, k});
+        match.clauses.append({index.clauseText(c), index.clauseMark(c), false});
+    }
+    match.characters.resize(qsizetype(reading.size()));
+    std::vector<int> alignedInClause(size_t(last - first), 0);
+    const std::vector<Word> text = poemText(index, poem);
+    if (scored.byLine) {
+        for (const Span &line : lines)
+            if (alignmentScore(reading, line, text) >= minimumScore)
+                traceInto(match, alignedInClause, reading, line, text, place, index);
+    } else {
+        traceInto(match, alignedInClause, reading, {0, int(reading.size())}, text, place, index);
     }
     // A clause counts as matched when the reading covers at least half of it.
     for (int c = 0; c < match.clauses.size(); ++c)
@@ -230,7 +271,9 @@ QString PoemMatch::text() const
 PoemMatch findPoem(const PoemIndex &index, const QList<ReadLine> &lines)
 {
     std::vector<Read> reading;
-    for (const ReadLine &line : lines)
+    std::vector<Span> spans;
+    for (const ReadLine &line : lines) {
+        const int begin = int(reading.size());
         for (const ReadCharacter &character : line) {
             Read read;
             read.unread = character.candidates.isEmpty();
@@ -238,32 +281,37 @@ PoemMatch findPoem(const PoemIndex &index, const QList<ReadLine> &lines)
                 const Word w = index.word(candidate.character);
                 if (&candidate == &character.candidates.front())
                     read.first = w;
-                if (w != PoemIndex::noWord && std::find(read.words.begin(), read.words.end(), w) == read.words.end())
+                if (w != PoemIndex::noWord &&
+                    std::find(read.words.begin(), read.words.end(), w) == read.words.end())
                     read.words.append(w);
             }
             reading.push_back(read);
         }
+        if (int(reading.size()) > begin)
+            spans.push_back({begin, int(reading.size())});
+    }
 
     PoemMatch none;
     none.characters.resize(qsizetype(reading.size()));
     if (reading.size() < size_t(minimumMatched))
         return none;
     int bestPoem = -1;
-    float bestScore = 0.0f;
+    Scored best;
     for (const int poem : gather(reading, index)) {
-        const float score = alignmentScore(reading, index, poem);
-        if (score > bestScore || (score == bestScore && bestPoem >= 0 && poem < bestPoem)) {
-            bestScore = score;
+        const Scored scored = scorePoem(reading, spans, poemText(index, poem));
+        if (scored.score > best.score || (scored.score == best.score && bestPoem >= 0 && poem < bestPoem)) {
+            best = scored;
             bestPoem = poem;
         }
     }
     const float needed = std::max(minimumScore, scorePerReadCharacter * float(reading.size()));
-    if (bestPoem < 0 || bestScore < needed)
+    if (bestPoem < 0 || best.score < needed)
         return none;
-    PoemMatch match = traceBack(reading, index, bestPoem);
-    const auto matched = std::count_if(match.characters.begin(), match.characters.end(), [](const AlignedCharacter &c) {
-        return c.kind == AlignedCharacter::Same || c.kind == AlignedCharacter::Alternative;
-    });
+    PoemMatch match = describe(reading, spans, index, bestPoem, best);
+    const auto matched =
+        std::count_if(match.characters.begin(), match.characters.end(), [](const AlignedCharacter &c) {
+            return c.kind == AlignedCharacter::Same || c.kind == AlignedCharacter::Alternative;
+        });
     if (matched < minimumMatched)
         return none;
     match.found = true;

@@ -111,9 +111,9 @@ PoemIndexWriter::Written PoemIndexWriter::write() const
             varint(postings, i == 0 ? list[i] : list[i] - list[i - 1]);
         bucketStarts.push_back(quint32(postings.size()));
     }
-    for (const quint32 v : {1u, quint32(word.size()), quint32(m_poems.size()), quint32(clauses.size()),
-                            quint32(text.size()), quint32(strings.size()), quint32(stringBytes.size()), buckets,
-                            quint32(postings.size())})
+    for (const quint32 v :
+         {1u, quint32(word.size()), quint32(m_poems.size()), quint32(clauses.size()), quint32(text.size()),
+          quint32(strings.size()), quint32(stringBytes.size()), buckets, quint32(postings.size())})
         u32(out, v);
     w.vocabulary = out.size();
     for (const auto &[c, _] : word)

@@ -47,7 +47,9 @@ QByteArray u16(quint16 v)
 bool holds(const PoemIndex &index, QChar a, QChar b, int poem)
 {
     bool found = false;
-    index.postings(index.word(a.unicode()), index.word(b.unicode())).forEach([&](int p) { found |= p == poem; });
+    index.postings(index.word(a.unicode()), index.word(b.unicode())).forEach([&](int p) {
+        found |= p == poem;
+    });
     return found;
 }
 
@@ -104,7 +106,9 @@ void TestPoemIndex::damagedFiles_data()
 
     const PoemIndexWriter::Written w = smallIndex().write();
     const QByteArray &good = w.data;
-    auto patched = [&](qsizetype at, QByteArray bytes) { return QByteArray(good).replace(at, bytes.size(), bytes); };
+    auto patched = [&](qsizetype at, QByteArray bytes) {
+        return QByteArray(good).replace(at, bytes.size(), bytes);
+    };
 
     QTest::newRow("empty") << QByteArray() << u"文件开头不是“QPMI”"_s;
     QTest::newRow("language model") << patched(0, "QLMD") << u"文件开头不是“QPMI”"_s;
@@ -119,21 +123,28 @@ void TestPoemIndex::damagedFiles_data()
     QTest::newRow("absurd string count") << patched(24, u32(0x7FFFFFFF)) << u"字符串的起点不全"_s;
     QTest::newRow("trailing bytes") << QByteArray(good + "ab") << u"索引之后还多出 2 字节"_s;
     QTest::newRow("one poem fewer") << patched(12, u32(2)) << u"多出"_s;
-    QTest::newRow("characters out of order") << patched(w.vocabulary + 4, u32(0x4E00)) << u"字表第 2 项 U+4E00 没有按码位排序"_s;
-    QTest::newRow("surrogate") << patched(w.vocabulary, u32(0xDC00)) << u"字表第 1 项 U+DC00 不是可用的字符"_s;
-    QTest::newRow("string starts falling") << patched(w.stringStarts + 4, u32(99)) << u"字符串的第 2 个起点 99"_s;
+    QTest::newRow("characters out of order")
+        << patched(w.vocabulary + 4, u32(0x4E00)) << u"字表第 2 项 U+4E00 没有按码位排序"_s;
+    QTest::newRow("surrogate") << patched(w.vocabulary, u32(0xDC00))
+                               << u"字表第 1 项 U+DC00 不是可用的字符"_s;
+    QTest::newRow("string starts falling")
+        << patched(w.stringStarts + 4, u32(99)) << u"字符串的第 2 个起点 99"_s;
     QTest::newRow("string not UTF-8") << patched(w.strings, "\xff") << u"第 1 个字符串不是 UTF-8"_s;
-    QTest::newRow("author out of range") << patched(w.poems + 4, u32(40)) << u"第 1 首诗的作者不在字符串之内"_s;
-    QTest::newRow("first clause not 0") << patched(w.poemClauses, u32(1)) << u"每首诗的第一句的第 1 个起点 1"_s;
+    QTest::newRow("author out of range")
+        << patched(w.poems + 4, u32(40)) << u"第 1 首诗的作者不在字符串之内"_s;
+    QTest::newRow("first clause not 0")
+        << patched(w.poemClauses, u32(1)) << u"每首诗的第一句的第 1 个起点 1"_s;
     // Every poem has a clause: two poems may not start at the same one.
-    QTest::newRow("poem without clauses") << patched(w.poemClauses + 4, u32(0)) << u"每首诗的第一句的第 2 个起点 0"_s;
+    QTest::newRow("poem without clauses")
+        << patched(w.poemClauses + 4, u32(0)) << u"每首诗的第一句的第 2 个起点 0"_s;
     QTest::newRow("poem starts short of the end")
         << patched(w.poemStarts + 12, u32(45)) << u"每首诗的第一个字的最后一个起点是 45，应为 48"_s;
-    QTest::newRow("clause of no characters") << patched(w.clauses, QByteArray(1, char(4 << 5)))
-                                             << u"第 1 句的长度 0"_s;
-    QTest::newRow("clauses disagree with the text")
-        << patched(w.clauses, QByteArray(1, char(1 << 5 | 4))) << u"第 1 首诗的句子共 19 字，正文却有 20 字"_s;
-    QTest::newRow("word out of range") << patched(w.text + 6, u16(500)) << u"正文第 4 字的字号 500 不在字表之内"_s;
+    QTest::newRow("clause of no characters")
+        << patched(w.clauses, QByteArray(1, char(4 << 5))) << u"第 1 句的长度 0"_s;
+    QTest::newRow("clauses disagree with the text") << patched(w.clauses, QByteArray(1, char(1 << 5 | 4)))
+                                                    << u"第 1 首诗的句子共 19 字，正文却有 20 字"_s;
+    QTest::newRow("word out of range")
+        << patched(w.text + 6, u16(500)) << u"正文第 4 字的字号 500 不在字表之内"_s;
     QTest::newRow("bucket beyond the postings")
         << patched(w.bucketStarts + 4, u32(5000)) << u"索引的第 2 个起点 5000 不在顺序或范围之内"_s;
     {
@@ -147,12 +158,17 @@ void TestPoemIndex::damagedFiles_data()
                 break;
         }
         const QString name = u"索引第 %1 桶"_s.arg(bucket + 1);
-        QTest::newRow("count above the poems") << patched(at, QByteArray(1, char(9))) << name + u"的首数不可用"_s;
-        QTest::newRow("count short of the bucket") << patched(at, QByteArray(1, char(1))) << name + u"之后多出"_s;
-        QTest::newRow("count past the bucket") << patched(at, QByteArray(1, char(3))) << name + u"在第 3 首处断了"_s;
+        QTest::newRow("count above the poems")
+            << patched(at, QByteArray(1, char(9))) << name + u"的首数不可用"_s;
+        QTest::newRow("count short of the bucket")
+            << patched(at, QByteArray(1, char(1))) << name + u"之后多出"_s;
+        QTest::newRow("count past the bucket")
+            << patched(at, QByteArray(1, char(3))) << name + u"在第 3 首处断了"_s;
         QTest::newRow("poem out of range") << patched(at + 1, QByteArray(1, char(7))) << name + u"的诗号 7"_s;
-        QTest::newRow("poems not ascending") << patched(at + 2, QByteArray(1, char(0))) << name + u"的诗没有按序号排列"_s;
-        QTest::newRow("varint without an end") << patched(at + 2, QByteArray(1, char(0x80))) << name + u"在第 2 首处断了"_s;
+        QTest::newRow("poems not ascending")
+            << patched(at + 2, QByteArray(1, char(0))) << name + u"的诗没有按序号排列"_s;
+        QTest::newRow("varint without an end")
+            << patched(at + 2, QByteArray(1, char(0x80))) << name + u"在第 2 首处断了"_s;
     }
 }
 
@@ -200,9 +216,8 @@ void TestPoemIndex::garbledBytesNeverCrash()
             for (int c = 0; c < index.clauseCount(); ++c)
                 QCOMPARE(index.clauseText(c).toUcs4().size(), index.clauseLength(c));
             for (int w = 0; w < 50; ++w)
-                index.postings(PoemIndex::Word(random() % 40), PoemIndex::Word(random() % 40)).forEach([&](int p) {
-                    QVERIFY(p >= 0 && p < index.poemCount());
-                });
+                index.postings(PoemIndex::Word(random() % 40), PoemIndex::Word(random() % 40))
+                    .forEach([&](int p) { QVERIFY(p >= 0 && p < index.poemCount()); });
         } catch (const AppError &) {
             ++refused;
         }

@@ -95,8 +95,9 @@ void TestPoemMatch::alignment_data()
                                 << u"SSSSSSSSSSSSSSSSSSSS"_s << 0 << u"1111"_s;
     QTest::newRow("one misread") << u"白日依山尽黄河入湖流欲穷千里目更上一层楼"_s << u"登鹳雀楼"_s
                                  << u"SSSSSSSSDSSSSSSSSSSS"_s << 0 << u"1111"_s;
-    QTest::newRow("right among the alternatives") << u"白日依山尽黄河入[湖海]流欲穷千里目更上一层楼"_s
-                                                  << u"登鹳雀楼"_s << u"SSSSSSSSASSSSSSSSSSS"_s << 0 << u"1111"_s;
+    QTest::newRow("right among the alternatives")
+        << u"白日依山尽黄河入[湖海]流欲穷千里目更上一层楼"_s << u"登鹳雀楼"_s << u"SSSSSSSSASSSSSSSSSSS"_s
+        << 0 << u"1111"_s;
     QTest::newRow("one not recognised") << u"春眠不?晓处处闻啼鸟夜来风雨声花落知多少"_s << u"春晓"_s
                                         << u"SSSDSSSSSSSSSSSSSSSS"_s << 0 << u"1111"_s;
     QTest::newRow("one missing") << u"白日依山尽黄河海流欲穷千里目更上一层楼"_s << u"登鹳雀楼"_s
@@ -106,16 +107,24 @@ void TestPoemMatch::alignment_data()
     QTest::newRow("a single line") << u"欲穷千里目"_s << u"登鹳雀楼"_s << u"SSSSS"_s << 0 << u"0010"_s;
     QTest::newRow("a couplet") << u"欲穷千里目/更上一层楼"_s << u"登鹳雀楼"_s << u"SSSSSSSSSS"_s << 0
                                << u"0011"_s;
-    QTest::newRow("a line of a long poem") << u"天生我材必有用千金散尽还复来"_s << u"将进酒"_s
-                                           << u"SSSSSSSSSSSSSS"_s << 0 << u"00000011"_s;
+    // Columns read the wrong way: each line is matched on its own.
+    QTest::newRow("two lines out of order")
+        << u"更上一层楼/欲穷千里目"_s << u"登鹳雀楼"_s << u"SSSSSSSSSS"_s << 0 << u"0011"_s;
+    QTest::newRow("four columns the wrong way") << u"花落知多少/夜来风雨声/处处闻啼鸟/春眠不觉晓"_s
+                                                << u"春晓"_s << u"SSSSSSSSSSSSSSSSSSSS"_s << 0 << u"1111"_s;
+    // Lines of three poems: the first is named, the others lie outside it.
+    QTest::newRow("lines of three poems")
+        << u"欲穷千里目/处处闻啼鸟/红豆生南国"_s << u"登鹳雀楼"_s << u"SSSSSOOOOOOOOOO"_s << 0 << u"0010"_s;
+    QTest::newRow("a line of a long poem")
+        << u"天生我材必有用千金散尽还复来"_s << u"将进酒"_s << u"SSSSSSSSSSSSSS"_s << 0 << u"00000011"_s;
     // The poem and the writer's inscription after it: what is not the poem lies outside the match.
     QTest::newRow("an inscription") << u"红豆生南国春来发几枝/甲辰年冬某某书"_s << u"相思"_s
                                     << u"SSSSSSSSSSOOOOOOO"_s << 0 << u"1100"_s;
     // The older wording in the index, the school one read: still named, the two characters marked.
     QTest::newRow("another wording") << u"床前明月光疑是地上霜举头望明月低头思故乡"_s << u"静夜思"_s
                                      << u"SSDSSSSSSSSSSDSSSSSS"_s << 0 << u"1111"_s;
-    QTest::newRow("another wording, one line") << u"举头望明月"_s << u"静夜思"_s << u"SSSDS"_s << 0
-                                               << u"0010"_s;
+    QTest::newRow("another wording, one line")
+        << u"举头望明月"_s << u"静夜思"_s << u"SSSDS"_s << 0 << u"0010"_s;
     QTest::newRow("no poem") << u"今天天气很好我们去公园散步"_s << QString() << u"OOOOOOOOOOOOO"_s << 0
                              << QString();
     // Characters of several poems, each too short a run to be a passage of any.
@@ -179,14 +188,15 @@ void TestPoemMatch::shippedIndex_data()
     QTest::addColumn<QString>("kinds");
 
     QTest::newRow("静夜思") << u"床前明月光/疑是地上霜/举头望明月/低头思故乡"_s << u"静夜思"_s << u"李白"_s
-                         << u"SSSSSSSSSSSSSSSSSSSS"_s;
+                            << u"SSSSSSSSSSSSSSSSSSSS"_s;
     QTest::newRow("登鹳雀楼, a misread") << u"白日依山尽黄河入[湖海]流欲穷千里目更上一层楼"_s << u"登鹳雀楼"_s
-                                     << u"王之涣"_s << u"SSSSSSSSASSSSSSSSSSS"_s;
+                                         << u"王之涣"_s << u"SSSSSSSSASSSSSSSSSSS"_s;
     QTest::newRow("春晓, one not recognised") << u"春眠不觉晓处处闻啼?夜来风雨声花落知多少"_s << u"春晓"_s
-                                         << u"孟浩然"_s << u"SSSSSSSSSDSSSSSSSSSS"_s;
-    QTest::newRow("a line of 将进酒") << u"天生我材必有用千金散尽还复来"_s << u"将进酒"_s << u"李白"_s
-                                   << u"SSSSSSSSSSSSSS"_s;
-    QTest::newRow("no poem") << u"今天天气很好我们去公园散步"_s << QString() << QString() << u"OOOOOOOOOOOOO"_s;
+                                              << u"孟浩然"_s << u"SSSSSSSSSDSSSSSSSSSS"_s;
+    QTest::newRow("a line of 将进酒")
+        << u"天生我材必有用千金散尽还复来"_s << u"将进酒"_s << u"李白"_s << u"SSSSSSSSSSSSSS"_s;
+    QTest::newRow("no poem") << u"今天天气很好我们去公园散步"_s << QString() << QString()
+                             << u"OOOOOOOOOOOOO"_s;
 }
 
 void TestPoemMatch::shippedIndex()

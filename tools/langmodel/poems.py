@@ -2,6 +2,7 @@
 """Builds the poem index a reading is matched against.
 
     poems.py CORPUS_DIST OUT_FILE
+    poems.py --seeds DIR        (the fuzz target's seeds: small indexes of a few poems)
 
 CORPUS_DIST is the dist/ folder of the npm package chinese-poetry. The index holds the poems people
 write as calligraphy: the anthologies first (唐诗三百首, 千家诗, 古文观止, 千字文: they carry the
@@ -51,9 +52,9 @@ WINDOW = 3
 MAX_CLAUSE = 31
 
 
-def bucket(a, b):
-    """Knuth's multiplicative hash of the pair, its top BUCKET_BITS bits."""
-    return (((a << 16) | b) * 2654435761 & 0xFFFFFFFF) >> (32 - BUCKET_BITS)
+def bucket(a, b, bits=BUCKET_BITS):
+    """Knuth's multiplicative hash of the pair, its top bits."""
+    return (((a << 16) | b) * 2654435761 & 0xFFFFFFFF) >> (32 - bits)
 
 
 def read_json(dist, name):
@@ -151,7 +152,7 @@ def varint(value):
     return out
 
 
-def serialise(poems):
+def serialise(poems, bucket_bits=BUCKET_BITS):
     """poems: dicts with title, author, dynasty and clauses [(text, mark)]. Returns the file's bytes."""
     vocabulary = sorted({ch for p in poems for text, _ in p["clauses"] for ch in text}, key=ord)
     if len(vocabulary) >= 0xFFFF:
@@ -167,7 +168,7 @@ def serialise(poems):
 
     records = [(intern(p["title"]), intern(p["author"]), intern(p["dynasty"])) for p in poems]
     poem_first, poem_start, lengths, text = [0], [0], bytearray(), []
-    buckets = [[] for _ in range(1 << BUCKET_BITS)]
+    buckets = [[] for _ in range(1 << bucket_bits)]
     for number, p in enumerate(poems):
         start = len(text)
         for clause, mark in p["clauses"]:
@@ -180,9 +181,9 @@ def serialise(poems):
         chosen = set()
         for i in range(max(len(pairs) - WINDOW + 1, 0)):
             window = range(i, i + WINDOW)
-            chosen.add(bucket(*pairs[min(window, key=lambda j: (keys[j], j))]))
+            chosen.add(bucket(*pairs[min(window, key=lambda j: (keys[j], j))], bucket_bits))
         if len(pairs) < WINDOW:
-            chosen.update(bucket(a, b) for a, b in pairs)
+            chosen.update(bucket(a, b, bucket_bits) for a, b in pairs)
         for h in sorted(chosen):
             buckets[h].append(number)
     postings, bucket_first = bytearray(), [0]
@@ -200,7 +201,7 @@ def serialise(poems):
         string_first.append(string_first[-1] + len(s))
     out = bytearray(b"QPMI")
     out += struct.pack("<9I", VERSION, len(vocabulary), len(poems), len(lengths), len(text), len(strings),
-                       len(string_bytes), 1 << BUCKET_BITS, len(postings))
+                       len(string_bytes), 1 << bucket_bits, len(postings))
     out += struct.pack(f"<{len(vocabulary)}I", *(ord(ch) for ch in vocabulary))
     out += struct.pack(f"<{len(string_first)}I", *string_first) + string_bytes
     out += b"".join(struct.pack("<3I", *r) for r in records)
@@ -214,11 +215,40 @@ def serialise(poems):
                         "strings": len(string_bytes)}
 
 
+SEED_POEMS = [
+    ("登鹳雀楼", "王之涣", "唐", "白日依山尽，黄河入海流。欲穷千里目，更上一层楼。"),
+    ("静夜思", "李白", "唐", "床前看月光，疑是地上霜。举头望山月，低头思故乡。"),
+    ("诗经·周南·关雎", "", "先秦", "关关雎鸠，在河之洲"),
+    ("相思", "王维", "唐", "红豆生南国，春来发几枝？愿君多采撷，此物最相思！"),
+]
+
+
+def write_seeds(folder):
+    """Small indexes for the fuzz target, named by their SHA-1 as libFuzzer names its inputs."""
+    import hashlib
+
+    os.makedirs(folder, exist_ok=True)
+    for count in range(1, len(SEED_POEMS) + 1):
+        for bits in (0, 2, 5):
+            poems = [{"title": t, "author": a, "dynasty": d, "lines": [text]} for t, a, d, text in SEED_POEMS[:count]]
+            for p in poems:
+                p["clauses"] = clauses(p)
+            data, _ = serialise(poems, bits)
+            with open(os.path.join(folder, hashlib.sha1(data).hexdigest()), "wb") as f:
+                f.write(data)
+
+
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("dist")
-    parser.add_argument("out")
+    parser.add_argument("dist", nargs="?")
+    parser.add_argument("out", nargs="?")
+    parser.add_argument("--seeds", metavar="DIR", help="write the fuzz target's seeds into DIR instead")
     args = parser.parse_args()
+    if args.seeds:
+        write_seeds(args.seeds)
+        return
+    if not args.dist or not args.out:
+        parser.error("CORPUS_DIST and OUT_FILE are needed")
     started = time.time()
     chosen = load(args.dist)
     with tempfile.TemporaryDirectory(dir=os.path.dirname(os.path.abspath(args.out))) as work:
