@@ -73,7 +73,9 @@ QList<ReadLine> noisyReading(const QStringList &lines, std::mt19937 &random)
     return reading;
 }
 
-void matchReadings(benchmark::State &state, bool wholePoem, bool shuffled)
+enum class Reading { Quatrain, LinesReversed, SingleLine, Shuffled };
+
+void matchReadings(benchmark::State &state, Reading kind)
 {
     const auto &poems = quatrains();
     if (poems.empty()) {
@@ -83,45 +85,53 @@ void matchReadings(benchmark::State &state, bool wholePoem, bool shuffled)
     std::mt19937 random(28);
     std::vector<QList<ReadLine>> readings;
     for (const Quatrain &q : poems) {
-        QStringList lines = wholePoem ? q.lines : QStringList{q.lines.value(1)};
-        if (shuffled) {
+        QStringList lines = kind == Reading::SingleLine ? QStringList{q.lines.value(1)} : q.lines;
+        if (kind == Reading::LinesReversed)
+            std::reverse(lines.begin(), lines.end());
+        if (kind == Reading::Shuffled) {
             QList<uint> codes = lines.join(QString()).toUcs4();
             std::shuffle(codes.begin(), codes.end(), random);
             lines = {QString::fromUcs4(reinterpret_cast<const char32_t *>(codes.constData()), codes.size())};
         }
         readings.push_back(noisyReading(lines, random));
     }
-    size_t next = 0;
-    qint64 named = 0, right = 0, lookUps = 0;
-    for (auto _ : state) {
-        const size_t at = next++ % readings.size();
+    // How often the poem is named, once over the 300, outside the timing.
+    int named = 0, right = 0;
+    for (size_t at = 0; at < readings.size(); ++at) {
         const PoemMatch match = findPoem(index(), readings[at]);
-        benchmark::DoNotOptimize(match.score);
-        ++lookUps;
         named += match.found;
         right += match.found && match.author == poems[at].author;
     }
-    state.counters["named"] = double(named) / double(lookUps);
-    state.counters["author_right"] = double(right) / double(lookUps);
+    size_t next = 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(findPoem(index(), readings[next++ % readings.size()]).score);
+    state.counters["named"] = double(named) / double(readings.size());
+    state.counters["author_right"] = double(right) / double(readings.size());
 }
 
-// A whole quatrain read with misreads; one of its lines; its characters shuffled, which is no poem and
-// must not be named.
+// A whole quatrain read with misreads, one line a column; its columns read the wrong way; one of its
+// lines; its characters shuffled, which is no poem and must not be named.
 void quatrain(benchmark::State &state)
 {
-    matchReadings(state, true, false);
+    matchReadings(state, Reading::Quatrain);
 }
 BENCHMARK(quatrain)->Unit(benchmark::kMillisecond);
 
+void linesReversed(benchmark::State &state)
+{
+    matchReadings(state, Reading::LinesReversed);
+}
+BENCHMARK(linesReversed)->Unit(benchmark::kMillisecond);
+
 void singleLine(benchmark::State &state)
 {
-    matchReadings(state, false, false);
+    matchReadings(state, Reading::SingleLine);
 }
 BENCHMARK(singleLine)->Unit(benchmark::kMillisecond);
 
 void shuffledQuatrain(benchmark::State &state)
 {
-    matchReadings(state, true, true);
+    matchReadings(state, Reading::Shuffled);
 }
 BENCHMARK(shuffledQuatrain)->Unit(benchmark::kMillisecond);
 

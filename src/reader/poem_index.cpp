@@ -2,6 +2,7 @@
 
 #include "core/app_error.h"
 #include "core/embedded_resource.h"
+#include "table_reader.h"
 
 #include <QUtf8StringView>
 #include <QtEndian>
@@ -22,64 +23,12 @@ constexpr int markCount = 7;
 
 quint16 u16At(const uchar *p, quint64 i)
 {
-    return qFromLittleEndian<quint16>(p + 2 * i);
+    return TableReader::u16At(p, i);
 }
 
 quint32 u32At(const uchar *p, quint64 i)
 {
-    return qFromLittleEndian<quint32>(p + 4 * i);
-}
-
-[[noreturn]] void fail(const QString &why)
-{
-    throw AppError(QStringLiteral("诗词索引无法读取：%1。").arg(why));
-}
-
-class Reader {
-public:
-    explicit Reader(const QByteArray &data) : m_data(data) {}
-
-    qsizetype left() const { return m_data.size() - m_position; }
-
-    const uchar *take(quint64 bytes, const QString &what)
-    {
-        if (bytes > quint64(left()))
-            fail(QStringLiteral("文件在第 %1 字节处就结束了，%2不全").arg(m_data.size()).arg(what));
-        const auto *start = reinterpret_cast<const uchar *>(m_data.constData()) + m_position;
-        m_position += qsizetype(bytes);
-        return start;
-    }
-
-private:
-    const QByteArray &m_data;
-    qsizetype m_position = 0;
-};
-
-bool validCharacter(quint32 code)
-{
-    return code >= 0x20 && code <= 0x10FFFF && !(code >= 0xD800 && code <= 0xDFFF) &&
-           !(code >= 0x7F && code < 0xA0);
-}
-
-QString codeName(quint32 code)
-{
-    return QStringLiteral("U+%1").arg(
-        QString::number(code, 16).toUpper().rightJustified(4, QLatin1Char('0')));
-}
-
-// Starts that begin at 0, never fall (or, when strict, always rise) and end at the table's size, so
-// that every range lies inside it.
-void checkStarts(const uchar *starts, quint32 count, quint32 end, bool strict, const QString &what)
-{
-    quint32 previous = 0;
-    for (quint32 i = 0; i <= count; ++i) {
-        const quint32 at = u32At(starts, i);
-        if ((i == 0 && at != 0) || at < previous || (strict && i > 0 && at == previous) || at > end)
-            fail(QStringLiteral("%1的第 %2 个起点 %3 不在顺序或范围之内").arg(what).arg(i + 1).arg(at));
-        previous = at;
-    }
-    if (previous != end)
-        fail(QStringLiteral("%1的最后一个起点是 %2，应为 %3").arg(what).arg(previous).arg(end));
+    return TableReader::u32At(p, i);
 }
 
 // A varint of at most five bytes that stays inside [p, end); advances p.
@@ -105,14 +54,14 @@ bool readVarint(const uchar *&p, const uchar *end, quint32 *value)
 
 PoemIndex::PoemIndex(const QByteArray &file) : m_file(file)
 {
-    Reader in(m_file);
+    TableReader in(m_file, QStringLiteral("诗词索引"));
     if (m_file.size() < 4 || std::memcmp(m_file.constData(), "QPMI", 4) != 0)
-        fail(QStringLiteral("文件开头不是“QPMI”"));
+        in.fail(QStringLiteral("文件开头不是“QPMI”"));
     in.take(4, {});
     const uchar *header = in.take(headerWords * 4, QStringLiteral("文件头"));
     const quint32 fileVersion = u32At(header, 0);
     if (fileVersion != version)
-        fail(QStringLiteral("文件版本为 %1，本程序只读第 %2 版").arg(fileVersion).arg(version));
+        in.fail(QStringLiteral("文件版本为 %1，本程序只读第 %2 版").arg(fileVersion).arg(version));
     m_vocabularySize = u32At(header, 1);
     m_poemCount = u32At(header, 2);
     m_clauseCount = u32At(header, 3);
@@ -123,27 +72,22 @@ PoemIndex::PoemIndex(const QByteArray &file) : m_file(file)
     const quint32 postingBytes = u32At(header, 8);
     const quint32 V = m_vocabularySize, P = m_poemCount, C = m_clauseCount, N = m_characterCount;
     if (V < 1 || V >= noWord)
-        fail(QStringLiteral("字表有 %1 项，不在 1 到 %2 之间").arg(V).arg(noWord - 1));
+        in.fail(QStringLiteral("字表有 %1 项，不在 1 到 %2 之间").arg(V).arg(noWord - 1));
     if (P < 1 || P > maxPoems)
-        fail(QStringLiteral("诗有 %1 首，不在 1 到 %2 之间").arg(P).arg(maxPoems));
+        in.fail(QStringLiteral("诗有 %1 首，不在 1 到 %2 之间").arg(P).arg(maxPoems));
     if (C < P || C > maxClauses)
-        fail(QStringLiteral("有 %1 句，少于诗的首数或多于 %2").arg(C).arg(maxClauses));
+        in.fail(QStringLiteral("有 %1 句，少于诗的首数或多于 %2").arg(C).arg(maxClauses));
     if (N < C || N > maxCharacters)
-        fail(QStringLiteral("正文有 %1 字，少于句数或多于 %2").arg(N).arg(maxCharacters));
+        in.fail(QStringLiteral("正文有 %1 字，少于句数或多于 %2").arg(N).arg(maxCharacters));
     if (m_bucketCount < 1 || m_bucketCount > maxBuckets || (m_bucketCount & (m_bucketCount - 1)) != 0)
-        fail(QStringLiteral("索引的桶数 %1 不是 1 到 %2 之间的 2 的幂").arg(m_bucketCount).arg(maxBuckets));
+        in.fail(
+            QStringLiteral("索引的桶数 %1 不是 1 到 %2 之间的 2 的幂").arg(m_bucketCount).arg(maxBuckets));
     m_bucketShift = 32;
     for (quint32 b = m_bucketCount; b > 1; b >>= 1)
         --m_bucketShift;
 
     m_vocabulary = in.take(quint64(V) * 4, QStringLiteral("字表"));
-    for (quint32 i = 0; i < V; ++i) {
-        const quint32 code = u32At(m_vocabulary, i);
-        if (!validCharacter(code))
-            fail(QStringLiteral("字表第 %1 项 %2 不是可用的字符").arg(i + 1).arg(codeName(code)));
-        if (i > 0 && code <= u32At(m_vocabulary, i - 1))
-            fail(QStringLiteral("字表第 %1 项 %2 没有按码位排序").arg(i + 1).arg(codeName(code)));
-    }
+    in.checkCharacters(m_vocabulary, 0, V);
     m_stringStarts = in.take((quint64(m_stringCount) + 1) * 4, QStringLiteral("字符串的起点"));
     m_strings = in.take(stringBytes, QStringLiteral("字符串"));
     m_poems = in.take(quint64(P) * 12, QStringLiteral("诗的题目、作者和朝代"));
@@ -154,28 +98,28 @@ PoemIndex::PoemIndex(const QByteArray &file) : m_file(file)
     m_bucketStarts = in.take((quint64(m_bucketCount) + 1) * 4, QStringLiteral("索引的起点"));
     m_postings = in.take(postingBytes, QStringLiteral("索引"));
     if (in.left() != 0)
-        fail(QStringLiteral("索引之后还多出 %1 字节").arg(in.left()));
+        in.fail(QStringLiteral("索引之后还多出 %1 字节").arg(in.left()));
 
-    checkStarts(m_stringStarts, m_stringCount, stringBytes, false, QStringLiteral("字符串"));
+    in.checkStarts(m_stringStarts, m_stringCount, stringBytes, false, QStringLiteral("字符串"));
     for (quint32 s = 0; s < m_stringCount; ++s) {
         const quint32 begin = u32At(m_stringStarts, s), end = u32At(m_stringStarts, s + 1);
         if (!QUtf8StringView(reinterpret_cast<const char *>(m_strings) + begin, end - begin).isValidUtf8())
-            fail(QStringLiteral("第 %1 个字符串不是 UTF-8").arg(s + 1));
+            in.fail(QStringLiteral("第 %1 个字符串不是 UTF-8").arg(s + 1));
     }
     for (quint32 p = 0; p < P; ++p)
         for (int field = 0; field < 3; ++field)
             if (u32At(m_poems, 3 * quint64(p) + field) >= m_stringCount)
-                fail(QStringLiteral("第 %1 首诗的%2不在字符串之内")
-                         .arg(p + 1)
-                         .arg(field == 0   ? QStringLiteral("题目")
-                              : field == 1 ? QStringLiteral("作者")
-                                           : QStringLiteral("朝代")));
-    checkStarts(m_poemClauses, P, C, true, QStringLiteral("每首诗的第一句"));
-    checkStarts(m_poemStarts, P, N, true, QStringLiteral("每首诗的第一个字"));
+                in.fail(QStringLiteral("第 %1 首诗的%2不在字符串之内")
+                            .arg(p + 1)
+                            .arg(field == 0   ? QStringLiteral("题目")
+                                 : field == 1 ? QStringLiteral("作者")
+                                              : QStringLiteral("朝代")));
+    in.checkStarts(m_poemClauses, P, C, true, QStringLiteral("每首诗的第一句"));
+    in.checkStarts(m_poemStarts, P, N, true, QStringLiteral("每首诗的第一个字"));
     for (quint32 c = 0; c < C; ++c) {
         const int length = m_clauses[c] & 0x1F, mark = m_clauses[c] >> 5;
         if (length == 0 || mark > markCount)
-            fail(QStringLiteral("第 %1 句的长度 %2 或标点 %3 不可用").arg(c + 1).arg(length).arg(mark));
+            in.fail(QStringLiteral("第 %1 句的长度 %2 或标点 %3 不可用").arg(c + 1).arg(length).arg(mark));
     }
     for (quint32 p = 0; p < P; ++p) {
         quint64 sum = 0;
@@ -183,32 +127,33 @@ PoemIndex::PoemIndex(const QByteArray &file) : m_file(file)
             sum += m_clauses[c] & 0x1F;
         const quint32 length = u32At(m_poemStarts, p + 1) - u32At(m_poemStarts, p);
         if (sum != length)
-            fail(QStringLiteral("第 %1 首诗的句子共 %2 字，正文却有 %3 字").arg(p + 1).arg(sum).arg(length));
+            in.fail(
+                QStringLiteral("第 %1 首诗的句子共 %2 字，正文却有 %3 字").arg(p + 1).arg(sum).arg(length));
     }
     for (quint32 i = 0; i < N; ++i)
         if (u16At(m_text, i) >= V)
-            fail(QStringLiteral("正文第 %1 字的字号 %2 不在字表之内").arg(i + 1).arg(u16At(m_text, i)));
+            in.fail(QStringLiteral("正文第 %1 字的字号 %2 不在字表之内").arg(i + 1).arg(u16At(m_text, i)));
 
-    checkStarts(m_bucketStarts, m_bucketCount, postingBytes, false, QStringLiteral("索引"));
+    in.checkStarts(m_bucketStarts, m_bucketCount, postingBytes, false, QStringLiteral("索引"));
     for (quint32 b = 0; b < m_bucketCount; ++b) {
         const uchar *p = m_postings + u32At(m_bucketStarts, b);
         const uchar *end = m_postings + u32At(m_bucketStarts, b + 1);
         quint32 count = 0;
         if (!readVarint(p, end, &count) || count > P)
-            fail(QStringLiteral("索引第 %1 桶的首数不可用").arg(b + 1));
+            in.fail(QStringLiteral("索引第 %1 桶的首数不可用").arg(b + 1));
         quint64 poem = 0;
         for (quint32 i = 0; i < count; ++i) {
             quint32 value = 0;
             if (!readVarint(p, end, &value))
-                fail(QStringLiteral("索引第 %1 桶在第 %2 首处断了").arg(b + 1).arg(i + 1));
+                in.fail(QStringLiteral("索引第 %1 桶在第 %2 首处断了").arg(b + 1).arg(i + 1));
             if (i > 0 && value == 0)
-                fail(QStringLiteral("索引第 %1 桶的诗没有按序号排列").arg(b + 1));
+                in.fail(QStringLiteral("索引第 %1 桶的诗没有按序号排列").arg(b + 1));
             poem = i == 0 ? value : poem + value;
             if (poem >= P)
-                fail(QStringLiteral("索引第 %1 桶的诗号 %2 超出诗的首数").arg(b + 1).arg(poem));
+                in.fail(QStringLiteral("索引第 %1 桶的诗号 %2 超出诗的首数").arg(b + 1).arg(poem));
         }
         if (p != end)
-            fail(QStringLiteral("索引第 %1 桶之后多出 %2 字节").arg(b + 1).arg(end - p));
+            in.fail(QStringLiteral("索引第 %1 桶之后多出 %2 字节").arg(b + 1).arg(end - p));
     }
 }
 
@@ -224,15 +169,8 @@ QByteArray PoemIndex::embeddedIndex()
 
 PoemIndex::Word PoemIndex::word(char32_t character) const
 {
-    quint32 begin = 0, end = m_vocabularySize;
-    while (begin < end) {
-        const quint32 middle = begin + (end - begin) / 2;
-        if (u32At(m_vocabulary, middle) < character)
-            begin = middle + 1;
-        else
-            end = middle;
-    }
-    return begin < m_vocabularySize && u32At(m_vocabulary, begin) == character ? Word(begin) : noWord;
+    const quint32 at = TableReader::findCode(m_vocabulary, 0, m_vocabularySize, character);
+    return at < m_vocabularySize ? Word(at) : noWord;
 }
 
 char32_t PoemIndex::character(Word word) const
