@@ -73,7 +73,7 @@ QList<ReadLine> noisyReading(const QStringList &lines, std::mt19937 &random)
     return reading;
 }
 
-enum class Reading { Quatrain, LinesReversed, SingleLine, Shuffled };
+enum class Reading { Quatrain, LinesReversed, SingleLine, Shuffled, ShuffledLine };
 
 void matchReadings(benchmark::State &state, Reading kind)
 {
@@ -85,10 +85,11 @@ void matchReadings(benchmark::State &state, Reading kind)
     std::mt19937 random(28);
     std::vector<QList<ReadLine>> readings;
     for (const Quatrain &q : poems) {
-        QStringList lines = kind == Reading::SingleLine ? QStringList{q.lines.value(1)} : q.lines;
+        const bool line = kind == Reading::SingleLine || kind == Reading::ShuffledLine;
+        QStringList lines = line ? QStringList{q.lines.value(1)} : q.lines;
         if (kind == Reading::LinesReversed)
             std::reverse(lines.begin(), lines.end());
-        if (kind == Reading::Shuffled) {
+        if (kind == Reading::Shuffled || kind == Reading::ShuffledLine) {
             QList<uint> codes = lines.join(QString()).toUcs4();
             std::shuffle(codes.begin(), codes.end(), random);
             lines = {QString::fromUcs4(reinterpret_cast<const char32_t *>(codes.constData()), codes.size())};
@@ -110,7 +111,7 @@ void matchReadings(benchmark::State &state, Reading kind)
 }
 
 // A whole quatrain read with misreads, one line a column; its columns read the wrong way; one of its
-// lines; its characters shuffled, which is no poem and must not be named.
+// lines; its characters shuffled, or those of the line, which is no poem and must not be named.
 void quatrain(benchmark::State &state)
 {
     matchReadings(state, Reading::Quatrain);
@@ -134,6 +135,12 @@ void shuffledQuatrain(benchmark::State &state)
     matchReadings(state, Reading::Shuffled);
 }
 BENCHMARK(shuffledQuatrain)->Unit(benchmark::kMillisecond);
+
+void shuffledLine(benchmark::State &state)
+{
+    matchReadings(state, Reading::ShuffledLine);
+}
+BENCHMARK(shuffledLine)->Unit(benchmark::kMillisecond);
 
 // Reading and checking the embedded index.
 void loadEmbedded(benchmark::State &state)

@@ -6,6 +6,7 @@
 #include <QVarLengthArray>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <vector>
 
@@ -15,10 +16,14 @@ using Word = PoemIndex::Word;
 
 // How many of each character's candidates gather poems; the alignment looks at all of them.
 constexpr int gatheringCandidates = 5;
+constexpr float alternativeTrust = 0.5f;
 // How many of the gathered poems are aligned with the reading: the best for their length, and the
 // best of all.
-constexpr int alignedPoems = 24;
+constexpr int alignedPoems = 48;
 constexpr int alignedLongPoems = 8;
+// A short reading (a line or two) that the index gathers too little for, made of pairs that many poems
+// share, is looked for in every poem's text instead: a few milliseconds.
+constexpr size_t scannedReading = 20;
 
 // The alignment's scores: a character read right earns more than one found among the alternatives;
 // a misread costs less than a character added or dropped, and a character not recognised at all less
@@ -133,7 +138,10 @@ std::vector<int> gather(const std::vector<Read> &reading, const PoemIndex &index
                     const PoemIndex::Postings postings = index.postings(a.words[x], b.words[y]);
                     if (postings.count() == 0)
                         continue;
-                    const float weight = std::log(1.0f + float(poems) / float(postings.count()));
+                    // The reader's first guesses say more than its alternatives.
+                    const float trust = (a.words[x] == a.first ? 1.0f : alternativeTrust) *
+                                        (b.words[y] == b.first ? 1.0f : alternativeTrust);
+                    const float weight = trust * std::log(1.0f + float(poems) / float(postings.count()));
                     postings.forEach([&](int poem) {
                         const size_t p = size_t(poem);
                         if (placeOf[p] != i) {
@@ -172,6 +180,53 @@ std::vector<int> gather(const std::vector<Read> &reading, const PoemIndex &index
                 chosen.push_back(touched[k]);
     }
     return chosen;
+}
+
+// The poems whose text holds the pairs of the reading's first two guesses at two places or more, most
+// places first, then the shortest: every poem is read.
+std::vector<int> scan(const std::vector<Read> &reading, const PoemIndex &index)
+{
+    std::vector<QPair<quint32, int>> pairs; // (a << 16 | b, place)
+    std::vector<bool> firstWord(size_t(PoemIndex::noWord) + 1, false);
+    for (size_t i = 0; i + 1 < reading.size(); ++i)
+        for (int x = 0; x < std::min<int>(2, reading[i].words.size()); ++x)
+            for (int y = 0; y < std::min<int>(2, reading[i + 1].words.size()); ++y) {
+                pairs.push_back({quint32(reading[i].words[x]) << 16 | reading[i + 1].words[y], int(i)});
+                firstWord[reading[i].words[x]] = true;
+            }
+    std::sort(pairs.begin(), pairs.end());
+    struct Found {
+        int poem, places, length;
+    };
+    std::vector<Found> found;
+    for (int poem = 0; poem < index.poemCount(); ++poem) {
+        const int length = index.poemLength(poem);
+        quint64 places = 0;
+        Word previous = index.poemWord(poem, 0);
+        for (int j = 1; j < length; ++j) {
+            const Word next = index.poemWord(poem, j);
+            if (firstWord[previous]) {
+                const quint32 key = quint32(previous) << 16 | next;
+                auto it = std::lower_bound(pairs.begin(), pairs.end(), QPair<quint32, int>(key, 0));
+                for (; it != pairs.end() && it->first == key; ++it)
+                    places |= quint64(1) << (it->second % 64);
+            }
+            previous = next;
+        }
+        if (const int count = std::popcount(places); count >= 2)
+            found.push_back({poem, count, length});
+    }
+    const size_t kept = std::min(found.size(), size_t(alignedPoems));
+    std::partial_sort(found.begin(), found.begin() + qsizetype(kept), found.end(),
+                      [](const Found &a, const Found &b) {
+                          return a.places != b.places   ? a.places > b.places
+                                 : a.length != b.length ? a.length < b.length
+                                                        : a.poem < b.poem;
+                      });
+    std::vector<int> poems;
+    for (size_t k = 0; k < kept; ++k)
+        poems.push_back(found[k].poem);
+    return poems;
 }
 
 // The alignment of a run of the reading against the chosen poem, traced back from its best cell into
@@ -297,14 +352,24 @@ PoemMatch findPoem(const PoemIndex &index, const QList<ReadLine> &lines)
         return none;
     int bestPoem = -1;
     Scored best;
-    for (const int poem : gather(reading, index)) {
-        const Scored scored = scorePoem(reading, spans, poemText(index, poem));
-        if (scored.score > best.score || (scored.score == best.score && bestPoem >= 0 && poem < bestPoem)) {
-            best = scored;
-            bestPoem = poem;
+    std::vector<int> aligned;
+    auto align = [&](const std::vector<int> &poems) {
+        for (const int poem : poems) {
+            if (std::find(aligned.begin(), aligned.end(), poem) != aligned.end())
+                continue;
+            aligned.push_back(poem);
+            const Scored scored = scorePoem(reading, spans, poemText(index, poem));
+            if (scored.score > best.score ||
+                (scored.score == best.score && bestPoem >= 0 && poem < bestPoem)) {
+                best = scored;
+                bestPoem = poem;
+            }
         }
-    }
+    };
+    align(gather(reading, index));
     const float needed = std::max(minimumScore, scorePerReadCharacter * float(reading.size()));
+    if (best.score < needed && reading.size() <= scannedReading)
+        align(scan(reading, index));
     if (bestPoem < 0 || best.score < needed)
         return none;
     PoemMatch match = describe(reading, spans, index, bestPoem, best);

@@ -195,6 +195,11 @@ void TestPoemMatch::shippedIndex_data()
                                               << u"孟浩然"_s << u"SSSSSSSSSDSSSSSSSSSS"_s;
     QTest::newRow("a line of 将进酒")
         << u"天生我材必有用千金散尽还复来"_s << u"将进酒"_s << u"李白"_s << u"SSSSSSSSSSSSSS"_s;
+    // A line whose pairs of characters, and those of its alternatives, stand in thousands of poems: the
+    // index gathers too many; found in the poems' text itself.
+    QTest::newRow("a line of common pairs")
+        << u"[秋曲出无急][草开泪翦钱][向似来鹂池][南唱买碍日][悲不在上镜]"_s << u"哭李别驾"_s << u"顾况"_s
+        << u"SSSSS"_s;
     QTest::newRow("no poem") << u"今天天气很好我们去公园散步"_s << QString() << QString()
                              << u"OOOOOOOOOOOOO"_s;
 }
