@@ -1,7 +1,5 @@
 #include "language_model.h"
 
-#include "core/app_error.h"
-#include "core/embedded_resource.h"
 #include "table_reader.h"
 
 #include <QList>
@@ -131,12 +129,8 @@ LanguageModel::LanguageModel(const QByteArray &file) : m_file(file)
 
 QByteArray LanguageModel::embeddedModel()
 {
-    const QString path = QStringLiteral(":/reader/language_model.bin");
-    bool found = false;
-    QByteArray model = embeddedResource(path, &found);
-    if (!found)
-        throw AppError(QStringLiteral("本程序缺少读诗的语言模型（%1）。").arg(path));
-    return model;
+    return TableReader::embedded(QStringLiteral(":/reader/language_model.bin"),
+                                 QStringLiteral("读诗的语言模型"));
 }
 
 LanguageModel::Word LanguageModel::word(char32_t character) const

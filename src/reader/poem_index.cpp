@@ -1,7 +1,5 @@
 #include "poem_index.h"
 
-#include "core/app_error.h"
-#include "core/embedded_resource.h"
 #include "table_reader.h"
 
 #include <QUtf8StringView>
@@ -159,12 +157,7 @@ PoemIndex::PoemIndex(const QByteArray &file) : m_file(file)
 
 QByteArray PoemIndex::embeddedIndex()
 {
-    const QString path = QStringLiteral(":/reader/poems.bin");
-    bool found = false;
-    QByteArray index = embeddedResource(path, &found);
-    if (!found)
-        throw AppError(QStringLiteral("本程序缺少诗词索引（%1）。").arg(path));
-    return index;
+    return TableReader::embedded(QStringLiteral(":/reader/poems.bin"), QStringLiteral("诗词索引"));
 }
 
 PoemIndex::Word PoemIndex::word(char32_t character) const

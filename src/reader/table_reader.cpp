@@ -1,6 +1,7 @@
 #include "table_reader.h"
 
 #include "core/app_error.h"
+#include "core/embedded_resource.h"
 
 namespace {
 
@@ -68,4 +69,13 @@ quint32 TableReader::findCode(const uchar *codes, quint32 begin, quint32 end, qu
             end = middle;
     }
     return begin < last && u32At(codes, begin) == code ? begin : last;
+}
+
+QByteArray TableReader::embedded(const QString &path, const QString &what)
+{
+    bool found = false;
+    QByteArray data = embeddedResource(path, &found);
+    if (!found)
+        throw AppError(QStringLiteral("本程序缺少%1（%2）。").arg(what, path));
+    return data;
 }

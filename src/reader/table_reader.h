@@ -26,6 +26,9 @@ public:
 
     static quint16 u16At(const uchar *p, quint64 i) { return qFromLittleEndian<quint16>(p + 2 * i); }
     static quint32 u32At(const uchar *p, quint64 i) { return qFromLittleEndian<quint32>(p + 4 * i); }
+    // The program's own copy of a file, read in place from the executable; throws AppError naming what
+    // when the program lacks it.
+    static QByteArray embedded(const QString &path, const QString &what);
     // Where code stands among the ascending u32 codes [begin, end), or end.
     static quint32 findCode(const uchar *codes, quint32 begin, quint32 end, quint32 code);
 

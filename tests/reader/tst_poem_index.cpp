@@ -13,14 +13,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return file.readAll();
-}
-
 PoemIndexWriter smallIndex()
 {
     PoemIndexWriter w;
@@ -230,7 +222,9 @@ void TestPoemIndex::shippedIndex()
     const QByteArray embedded = PoemIndex::embeddedIndex();
     // Read in place: the program's own bytes, not a copy.
     QCOMPARE(PoemIndex::embeddedIndex().constData(), embedded.constData());
-    QCOMPARE(embedded, readFile(QStringLiteral(QUILLORY_POEM_INDEX)));
+    QFile file(QStringLiteral(QUILLORY_POEM_INDEX));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(embedded, file.readAll());
     const PoemIndex index(embedded);
     QVERIFY(index.poemCount() > 50000);
     QVERIFY(index.vocabularySize() > 5000);
