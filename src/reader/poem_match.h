@@ -58,5 +58,6 @@ struct PoemMatch {
 };
 
 // The poem (or the single line or couplet of one) that the reading writes, when one matches well enough
-// to be named; found is false otherwise.
+// to be named; found is false otherwise. A few milliseconds, a few tens for a short reading of no poem;
+// it keeps no state, so threads may share one index.
 PoemMatch findPoem(const PoemIndex &index, const QList<ReadLine> &reading);

@@ -18,14 +18,14 @@ File format (little-endian), version 1:
     P x 3 x u32 each poem's title, author and dynasty (string numbers)
     (P+1) x u32 each poem's first clause
     (P+1) x u32 each poem's first character in the whole text
-    C x u8 each clause: its length (1 to 31) in the low five bits, its punctuation mark in the high three
-        (0 none, or 1 + its place in MARKS)
+    C x u8 each clause: its length (1 to 31; a longer run of prose is cut) in the low five bits, its
+        punctuation mark in the high three (0 none, or 1 + its place in MARKS)
     N x u16 the text, every poem's clauses one after another, as words
     (H+1) x u32 each bucket's first byte among the postings
     E bytes of postings
 Of the pairs of neighbouring characters (a, b) of a poem, across its clauses too, at least one of
-every WINDOW in a row is indexed: the poem goes into the bucket of the pair, the top log2(H) bits of
-((a << 16 | b) * 2654435761) mod 2^32. A bucket's bytes are a varint count and then that many
+every WINDOW (three) in a row is indexed, the one whose (a << 16 | b) * 2654435761 mod 2^32 is lowest:
+the poem goes into the bucket of the pair, the top log2(H) bits of that number. A bucket's bytes are a varint count and then that many
 varints: the first poem's number, then each next poem's distance from the one before (at least 1).
 Varints are little-endian groups of seven bits, the high bit set on all but the last.
 """
