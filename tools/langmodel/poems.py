@@ -81,9 +81,12 @@ def anthologies(dist):
             poems.append(poem("qianjiashi", dynasty, author.strip(), item["chapter"], item["paragraphs"]))
     for entry in read_json(dist, "mengxue/guwenguanzhi.json")["content"]:
         for item in entry["content"]:
+            # "宋代：蘇軾", "兩漢：劉向 撰": the dynasty without 代, the author without 撰.
             dynasty, _, author = item["author"].partition("：")
-            poems.append(poem("guwenguanzhi", dynasty.strip().removesuffix("代") or dynasty.strip(),
-                              author.strip(), item["chapter"], item["paragraphs"]))
+            dynasty = dynasty.strip()
+            dynasty = dynasty[:-1] if dynasty.endswith("代") and dynasty != "五代" else dynasty
+            poems.append(poem("guwenguanzhi", dynasty, author.split()[0] if author.split() else "",
+                              item["chapter"], item["paragraphs"]))
     words = read_json(dist, "mengxue/qianziwen.json")
     phrases = words["paragraphs"]
     lines = [p + ("，" if i % 2 == 0 else "。") for i, p in enumerate(phrases)]
@@ -253,6 +256,13 @@ def main():
     chosen = load(args.dist)
     with tempfile.TemporaryDirectory(dir=os.path.dirname(os.path.abspath(args.out))) as work:
         build.simplify(chosen, work)
+        # The anthologies name dynasties in traditional characters too (兩漢, 魏晉).
+        dynasties = sorted({p["dynasty"] for p in chosen})
+        names = [{"title": d, "author": "", "lines": []} for d in dynasties]
+        build.simplify(names, work)
+        simplified = {d: n["title"] for d, n in zip(dynasties, names)}
+        for p in chosen:
+            p["dynasty"] = simplified[p["dynasty"]]
     kept, texts = [], set()
     for p in chosen:
         p["clauses"] = clauses(p)
