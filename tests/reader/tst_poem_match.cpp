@@ -79,6 +79,8 @@ private slots:
     void wholeText();
     void shippedIndex_data();
     void shippedIndex();
+    void shippedNames_data();
+    void shippedNames();
 };
 
 void TestPoemMatch::alignment_data()
@@ -216,6 +218,38 @@ void TestPoemMatch::shippedIndex()
     QCOMPARE(::kinds(match), kinds);
     QCOMPARE(match.title, title);
     QCOMPARE(match.author, author);
+}
+
+void TestPoemMatch::shippedNames_data()
+{
+    QTest::addColumn<QString>("read");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("author");
+    QTest::addColumn<QString>("dynasty");
+
+    QTest::newRow("a ci") << u"明月几时有把酒问青天"_s << u"水调歌头"_s << u"苏轼"_s << u"宋"_s;
+    // 全唐诗 files the rulers of 南唐 under Tang.
+    QTest::newRow("李煜") << u"春花秋月何时了往事知多少"_s << u"虞美人 二"_s << u"李煜"_s << u"五代"_s;
+    QTest::newRow("诗经") << u"关关雎鸠在河之洲窈窕淑女君子好逑"_s << u"诗经·周南·关雎"_s << QString()
+                          << u"先秦"_s;
+    // 古文观止 names the dynasty in traditional characters, and files 诸葛亮 under the Han.
+    QTest::newRow("兰亭集序") << u"永和九年岁在癸丑暮春之初"_s << u"兰亭集序"_s << u"王羲之"_s << u"魏晋"_s;
+    QTest::newRow("出师表") << u"臣本布衣躬耕于南阳"_s << u"前出师表"_s << u"诸葛亮"_s << u"三国"_s;
+    QTest::newRow("千字文") << u"天地玄黄宇宙洪荒"_s << u"千字文"_s << u"周兴嗣"_s << u"南朝"_s;
+}
+
+void TestPoemMatch::shippedNames()
+{
+    QFETCH(QString, read);
+    QFETCH(QString, title);
+    QFETCH(QString, author);
+    QFETCH(QString, dynasty);
+    static const PoemIndex index(PoemIndex::embeddedIndex());
+    const PoemMatch match = findPoem(index, reading(read));
+    QVERIFY(match.found);
+    QCOMPARE(match.title, title);
+    QCOMPARE(match.author, author);
+    QCOMPARE(match.dynasty, dynasty);
 }
 
 QTEST_APPLESS_MAIN(TestPoemMatch)

@@ -50,6 +50,10 @@ BUCKET_BITS = 17
 # any WINDOW + 1 characters read right find the poem, with about half the postings of every pair.
 WINDOW = 3
 MAX_CLAUSE = 31
+# 全唐诗 names the rulers of 南唐 by their titles, as readers do not, and files them under Tang; 古文观止
+# files 诸葛亮 under the Han.
+AUTHOR_NAMES = {"后主煜": "李煜", "嗣主璟": "李璟", "南唐嗣主李璟": "李璟"}
+DYNASTY_OF = {"李煜": "五代", "李璟": "五代", "冯延巳": "五代", "诸葛亮": "三国"}
 
 
 def bucket(a, b, bits=BUCKET_BITS):
@@ -262,7 +266,8 @@ def main():
         build.simplify(names, work)
         simplified = {d: n["title"] for d, n in zip(dynasties, names)}
         for p in chosen:
-            p["dynasty"] = simplified[p["dynasty"]]
+            p["author"] = AUTHOR_NAMES.get(p["author"], p["author"])
+            p["dynasty"] = DYNASTY_OF.get(p["author"], simplified[p["dynasty"]])
     kept, texts = [], set()
     for p in chosen:
         p["clauses"] = clauses(p)
