@@ -1,7 +1,6 @@
 #include "language_model.h"
 
-#include "core/app_error.h"
-#include "core/embedded_resource.h"
+#include "table_reader.h"
 
 #include <QList>
 #include <QString>
@@ -20,72 +19,18 @@ constexpr quint32 maxTrigrams = 1u << 27;
 
 quint16 u16At(const uchar *p, quint64 i)
 {
-    return qFromLittleEndian<quint16>(p + 2 * i);
+    return TableReader::u16At(p, i);
 }
 
 quint32 u32At(const uchar *p, quint64 i)
 {
-    return qFromLittleEndian<quint32>(p + 4 * i);
-}
-
-class Reader {
-public:
-    explicit Reader(const QByteArray &data) : m_data(data) {}
-
-    qsizetype left() const { return m_data.size() - m_position; }
-
-    const uchar *take(quint64 bytes, const QString &what)
-    {
-        if (bytes > quint64(left()))
-            fail(QStringLiteral("文件在第 %1 字节处就结束了，%2不全").arg(m_data.size()).arg(what));
-        const auto *start = reinterpret_cast<const uchar *>(m_data.constData()) + m_position;
-        m_position += qsizetype(bytes);
-        return start;
-    }
-
-    quint32 u32(const QString &what) { return u32At(take(4, what), 0); }
-
-    [[noreturn]] static void fail(const QString &why)
-    {
-        throw AppError(QStringLiteral("读诗的语言模型无法读取：%1。").arg(why));
-    }
-
-private:
-    const QByteArray &m_data;
-    qsizetype m_position = 0;
-};
-
-bool validCharacter(quint32 code)
-{
-    return code >= 0x20 && code <= 0x10FFFF && !(code >= 0xD800 && code <= 0xDFFF) &&
-           !(code >= 0x7F && code < 0xA0);
-}
-
-QString codeName(quint32 code)
-{
-    return QStringLiteral("U+%1").arg(
-        QString::number(code, 16).toUpper().rightJustified(4, QLatin1Char('0')));
-}
-
-// Offsets that start at 0, never fall and end at the table's size, so that every range lies inside it.
-void checkOffsets(const uchar *offsets, quint32 count, quint32 end, const QString &what)
-{
-    quint32 previous = 0;
-    for (quint32 i = 0; i <= count; ++i) {
-        const quint32 at = u32At(offsets, i);
-        if ((i == 0 && at != 0) || at < previous || at > end)
-            Reader::fail(
-                QStringLiteral("%1的第 %2 个起点 %3 不在顺序或范围之内").arg(what).arg(i + 1).arg(at));
-        previous = at;
-    }
-    if (previous != end)
-        Reader::fail(QStringLiteral("%1的最后一个起点是 %2，应为 %3").arg(what).arg(previous).arg(end));
+    return TableReader::u32At(p, i);
 }
 
 // The words of each range strictly ascending (so that a look-up can halve them), known, and never the
 // line's start, which nothing predicts.
-void checkWords(const uchar *offsets, quint32 ranges, const uchar *words, quint32 vocabulary,
-                const QString &what)
+void checkWords(const TableReader &in, const uchar *offsets, quint32 ranges, const uchar *words,
+                quint32 vocabulary, const QString &what)
 {
     for (quint32 r = 0; r < ranges; ++r) {
         const quint32 begin = u32At(offsets, r), end = u32At(offsets, r + 1);
@@ -93,9 +38,9 @@ void checkWords(const uchar *offsets, quint32 ranges, const uchar *words, quint3
         for (quint32 i = begin; i < end; ++i) {
             const quint32 w = u16At(words, i);
             if (w == LanguageModel::sentenceStart || w >= vocabulary)
-                Reader::fail(QStringLiteral("%1第 %2 项的字号 %3 不在字表之内").arg(what).arg(i + 1).arg(w));
+                in.fail(QStringLiteral("%1第 %2 项的字号 %3 不在字表之内").arg(what).arg(i + 1).arg(w));
             if (i > begin && w <= previous)
-                Reader::fail(QStringLiteral("%1第 %2 项没有按字号排序").arg(what).arg(i + 1));
+                in.fail(QStringLiteral("%1第 %2 项没有按字号排序").arg(what).arg(i + 1));
             previous = w;
         }
     }
@@ -119,22 +64,22 @@ qint64 search(const uchar *words, quint32 begin, quint32 end, quint16 word)
 
 LanguageModel::LanguageModel(const QByteArray &file) : m_file(file)
 {
-    Reader in(m_file);
+    TableReader in(m_file, QStringLiteral("读诗的语言模型"));
     if (m_file.size() < 4 || std::memcmp(m_file.constData(), "QLMD", 4) != 0)
-        Reader::fail(QStringLiteral("文件开头不是“QLMD”"));
+        in.fail(QStringLiteral("文件开头不是“QLMD”"));
     in.take(4, {});
     const quint32 fileVersion = in.u32(QStringLiteral("版本号"));
     if (fileVersion != version)
-        Reader::fail(QStringLiteral("文件版本为 %1，本程序只读第 %2 版").arg(fileVersion).arg(version));
+        in.fail(QStringLiteral("文件版本为 %1，本程序只读第 %2 版").arg(fileVersion).arg(version));
     m_vocabularySize = in.u32(QStringLiteral("字表大小"));
     m_bigramCount = in.u32(QStringLiteral("二元组数"));
     m_trigramCount = in.u32(QStringLiteral("三元组数"));
     if (m_vocabularySize < 3 || m_vocabularySize > 65535)
-        Reader::fail(QStringLiteral("字表有 %1 项，不在 3 到 65535 之间").arg(m_vocabularySize));
+        in.fail(QStringLiteral("字表有 %1 项，不在 3 到 65535 之间").arg(m_vocabularySize));
     if (m_bigramCount > maxBigrams)
-        Reader::fail(QStringLiteral("二元组数 %1 超过 %2").arg(m_bigramCount).arg(maxBigrams));
+        in.fail(QStringLiteral("二元组数 %1 超过 %2").arg(m_bigramCount).arg(maxBigrams));
     if (m_trigramCount > maxTrigrams)
-        Reader::fail(QStringLiteral("三元组数 %1 超过 %2").arg(m_trigramCount).arg(maxTrigrams));
+        in.fail(QStringLiteral("三元组数 %1 超过 %2").arg(m_trigramCount).arg(maxTrigrams));
 
     const QString bookNames[5] = {QStringLiteral("一元概率码本"), QStringLiteral("一元回退码本"),
                                   QStringLiteral("二元概率码本"), QStringLiteral("二元回退码本"),
@@ -149,10 +94,10 @@ LanguageModel::LanguageModel(const QByteArray &file) : m_file(file)
             // A probability's log is at most 0; a back-off weight may be above 1, but never endless.
             const bool probability = b % 2 == 0 || b == 4;
             if (!std::isfinite(value) || (probability && value > 0.0f))
-                Reader::fail(QStringLiteral("%1的第 %2 个值 %3 不是可用的对数")
-                                 .arg(bookNames[b])
-                                 .arg(i + 1)
-                                 .arg(value));
+                in.fail(QStringLiteral("%1的第 %2 个值 %3 不是可用的对数")
+                            .arg(bookNames[b])
+                            .arg(i + 1)
+                            .arg(value));
             books[b][i] = value;
         }
     }
@@ -161,14 +106,8 @@ LanguageModel::LanguageModel(const QByteArray &file) : m_file(file)
     m_vocabulary = in.take(quint64(V) * 4, QStringLiteral("字表"));
     for (quint32 i = 0; i < 3; ++i)
         if (u32At(m_vocabulary, i) != 0)
-            Reader::fail(QStringLiteral("字表的前三项（句首、句尾、生字）不是 0"));
-    for (quint32 i = 3; i < V; ++i) {
-        const quint32 code = u32At(m_vocabulary, i);
-        if (!validCharacter(code))
-            Reader::fail(QStringLiteral("字表第 %1 项 %2 不是可用的字符").arg(i + 1).arg(codeName(code)));
-        if (i > 3 && code <= u32At(m_vocabulary, i - 1))
-            Reader::fail(QStringLiteral("字表第 %1 项 %2 没有按码位排序").arg(i + 1).arg(codeName(code)));
-    }
+            in.fail(QStringLiteral("字表的前三项（句首、句尾、生字）不是 0"));
+    in.checkCharacters(m_vocabulary, 3, V);
     m_unigramPCode = in.take(V, QStringLiteral("一元概率"));
     m_unigramBowCode = in.take(V, QStringLiteral("一元回退权重"));
     m_unigramFirst = in.take(quint64(V + 1) * 4, QStringLiteral("二元组的起点"));
@@ -180,35 +119,24 @@ LanguageModel::LanguageModel(const QByteArray &file) : m_file(file)
     m_trigramWord = in.take(quint64(T) * 2, QStringLiteral("三元组的字"));
     m_trigramPCode = in.take(T, QStringLiteral("三元概率"));
     if (in.left() != 0)
-        Reader::fail(QStringLiteral("三元组之后还多出 %1 字节").arg(in.left()));
+        in.fail(QStringLiteral("三元组之后还多出 %1 字节").arg(in.left()));
 
-    checkOffsets(m_unigramFirst, V, B, QStringLiteral("二元组"));
-    checkWords(m_unigramFirst, V, m_bigramWord, V, QStringLiteral("二元组"));
-    checkOffsets(m_bigramFirst, B, T, QStringLiteral("三元组"));
-    checkWords(m_bigramFirst, B, m_trigramWord, V, QStringLiteral("三元组"));
+    in.checkStarts(m_unigramFirst, V, B, false, QStringLiteral("二元组"));
+    checkWords(in, m_unigramFirst, V, m_bigramWord, V, QStringLiteral("二元组"));
+    in.checkStarts(m_bigramFirst, B, T, false, QStringLiteral("三元组"));
+    checkWords(in, m_bigramFirst, B, m_trigramWord, V, QStringLiteral("三元组"));
 }
 
 QByteArray LanguageModel::embeddedModel()
 {
-    const QString path = QStringLiteral(":/reader/language_model.bin");
-    bool found = false;
-    QByteArray model = embeddedResource(path, &found);
-    if (!found)
-        throw AppError(QStringLiteral("本程序缺少读诗的语言模型（%1）。").arg(path));
-    return model;
+    return TableReader::embedded(QStringLiteral(":/reader/language_model.bin"),
+                                 QStringLiteral("读诗的语言模型"));
 }
 
 LanguageModel::Word LanguageModel::word(char32_t character) const
 {
-    quint32 begin = 3, end = m_vocabularySize;
-    while (begin < end) {
-        const quint32 middle = begin + (end - begin) / 2;
-        if (u32At(m_vocabulary, middle) < character)
-            begin = middle + 1;
-        else
-            end = middle;
-    }
-    return begin < m_vocabularySize && u32At(m_vocabulary, begin) == character ? Word(begin) : unknown;
+    const quint32 at = TableReader::findCode(m_vocabulary, 3, m_vocabularySize, character);
+    return at < m_vocabularySize ? Word(at) : unknown;
 }
 
 char32_t LanguageModel::character(Word word) const
