@@ -25,11 +25,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             }
         }
         // The first poem read back, with a character no poem holds and one not recognised.
-        ReadLine line;
+        PoemQueryLine line;
         for (int i = 0; i < index.poemLength(0) && i < 40; ++i)
             line.append({{{index.character(index.poemWord(0, i)), 0.9f}, {U'猫', 0.1f}}});
         line.append({{{U'\u0001', 1.0f}}});
-        line.append(ReadCharacter());
+        line.append(PoemQueryCharacter());
         const PoemMatch match = findPoem(index, {line});
         if (match.characters.size() != line.size()) {
             fprintf(stderr, "%lld aligned characters for %lld read\n", qlonglong(match.characters.size()),

@@ -46,7 +46,7 @@ const std::vector<Quatrain> &quatrains()
 
 // What a reader might give: five candidates a character, the right one first four times in five,
 // among the other four most of the rest, missing now and then; the others characters of other poems.
-QList<ReadLine> noisyReading(const QStringList &lines, std::mt19937 &random)
+QList<PoemQueryLine> noisyReading(const QStringList &lines, std::mt19937 &random)
 {
     const auto &all = quatrains();
     auto anyCharacter = [&] {
@@ -54,11 +54,11 @@ QList<ReadLine> noisyReading(const QStringList &lines, std::mt19937 &random)
         const QString line = q.lines[qsizetype(random() % quint32(q.lines.size()))];
         return char32_t(line.toUcs4()[qsizetype(random() % quint32(line.toUcs4().size()))]);
     };
-    QList<ReadLine> reading;
+    QList<PoemQueryLine> reading;
     for (const QString &line : lines) {
-        ReadLine read;
+        PoemQueryLine read;
         for (const char32_t c : line.toUcs4()) {
-            ReadCharacter character;
+            PoemQueryCharacter character;
             for (int k = 0; k < 5; ++k)
                 character.candidates.append({anyCharacter(), 0.5f / float(k + 1)});
             const quint32 roll = random() % 20;
@@ -83,7 +83,7 @@ void matchReadings(benchmark::State &state, Reading kind)
         return;
     }
     std::mt19937 random(28);
-    std::vector<QList<ReadLine>> readings;
+    std::vector<QList<PoemQueryLine>> readings;
     for (const Quatrain &q : poems) {
         const bool line = kind == Reading::SingleLine || kind == Reading::ShuffledLine;
         QStringList lines = line ? QStringList{q.lines.value(1)} : q.lines;

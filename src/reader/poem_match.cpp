@@ -323,16 +323,16 @@ QString PoemMatch::text() const
     return whole;
 }
 
-PoemMatch findPoem(const PoemIndex &index, const QList<ReadLine> &lines)
+PoemMatch findPoem(const PoemIndex &index, const QList<PoemQueryLine> &lines)
 {
     std::vector<Read> reading;
     std::vector<Span> spans;
-    for (const ReadLine &line : lines) {
+    for (const PoemQueryLine &line : lines) {
         const int begin = int(reading.size());
-        for (const ReadCharacter &character : line) {
+        for (const PoemQueryCharacter &character : line) {
             Read read;
             read.unread = character.candidates.isEmpty();
-            for (const ReadCandidate &candidate : character.candidates) {
+            for (const PoemCandidate &candidate : character.candidates) {
                 const Word w = index.word(candidate.character);
                 if (&candidate == &character.candidates.front())
                     read.first = w;

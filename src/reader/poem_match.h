@@ -8,16 +8,16 @@ class PoemIndex;
 
 // What the reader read: every character in reading order with its best few candidates, grouped in
 // lines (columns of a work, or rows).
-struct ReadCandidate {
+struct PoemCandidate {
     char32_t character = 0;
     float probability = 0.0f;
 };
 
-struct ReadCharacter {
-    QList<ReadCandidate> candidates; // best first; empty when nothing could be recognised
+struct PoemQueryCharacter {
+    QList<PoemCandidate> candidates; // best first; empty when nothing could be recognised
 };
 
-using ReadLine = QList<ReadCharacter>;
+using PoemQueryLine = QList<PoemQueryCharacter>;
 
 // One read character against the poem.
 struct AlignedCharacter {
@@ -60,4 +60,4 @@ struct PoemMatch {
 // The poem (or the single line or couplet of one) that the reading writes, when one matches well enough
 // to be named; found is false otherwise. A few milliseconds, a few tens for a short reading of no poem;
 // it keeps no state, so threads may share one index.
-PoemMatch findPoem(const PoemIndex &index, const QList<ReadLine> &reading);
+PoemMatch findPoem(const PoemIndex &index, const QList<PoemQueryLine> &reading);

@@ -11,24 +11,24 @@ namespace {
 
 // A reading spelt as text: each character its own first candidate; "[看明]" one character read as 看
 // with 明 as its second candidate; "?" a character not recognised at all; "/" the next column.
-QList<ReadLine> reading(const QString &spelt)
+QList<PoemQueryLine> reading(const QString &spelt)
 {
-    QList<ReadLine> lines(1);
+    QList<PoemQueryLine> lines(1);
     const QList<uint> codes = spelt.toUcs4();
     for (qsizetype i = 0; i < codes.size(); ++i) {
         const char32_t c = codes[i];
         if (c == U'/') {
-            lines.append(ReadLine());
+            lines.append(PoemQueryLine());
         } else if (c == U'?') {
-            lines.last().append(ReadCharacter());
+            lines.last().append(PoemQueryCharacter());
         } else if (c == U'[') {
-            ReadCharacter read;
+            PoemQueryCharacter read;
             float p = 0.6f;
             for (++i; codes[i] != U']'; ++i, p /= 2)
                 read.candidates.append({char32_t(codes[i]), p});
             lines.last().append(read);
         } else {
-            lines.last().append(ReadCharacter{{{c, 0.9f}}});
+            lines.last().append(PoemQueryCharacter{{{c, 0.9f}}});
         }
     }
     return lines;
