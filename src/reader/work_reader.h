@@ -76,6 +76,7 @@ struct ReadOptions {
     float shapeWeight = 1.0f;      // times the shape's log-likelihood (proportions, gaps inside)
     float languageWeight = 0.5f;   // times log P(c | a b)
     float characterBonus = 2.5f;   // added per character, so that a reading is not short of characters
+    float plainCharacterBonus = -1.0f; // the same without the language model, whose cost it offsets
     int beamWidth = 24;
 };
 

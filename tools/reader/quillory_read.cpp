@@ -123,7 +123,10 @@ int main(int argc, char *argv[])
                                    QStringLiteral("The bonus per character (default 2.5)."), QStringLiteral("B"));
     const QCommandLineOption shape(QStringLiteral("shape-weight"), QStringLiteral("The shape's weight (default 1)."),
                                    QStringLiteral("S"));
-    parser.addOptions({direction, plain, modelFile, truthFile, weight, bonus, shape});
+    const QCommandLineOption plainBonus(QStringLiteral("plain-character-bonus"),
+                                        QStringLiteral("The bonus per character without the language model (default -1)."),
+                                        QStringLiteral("B"));
+    parser.addOptions({direction, plain, modelFile, truthFile, weight, bonus, plainBonus, shape});
     parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("Pictures of works."), QStringLiteral("FILE..."));
     parser.process(app);
     const QStringList files = parser.positionalArguments();
@@ -149,6 +152,8 @@ int main(int argc, char *argv[])
         options.languageWeight = parser.value(weight).toFloat();
     if (parser.isSet(bonus))
         options.characterBonus = parser.value(bonus).toFloat();
+    if (parser.isSet(plainBonus))
+        options.plainCharacterBonus = parser.value(plainBonus).toFloat();
     if (parser.isSet(shape))
         options.shapeWeight = parser.value(shape).toFloat();
 
