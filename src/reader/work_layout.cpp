@@ -94,7 +94,8 @@ Span inkExtent(const std::vector<int> &projection, Span span)
 } // namespace
 
 InkFrame::InkFrame(const QImage &ink, ReadingDirection direction)
-    : m_direction(direction == ReadingDirection::Automatic ? ReadingDirection::ColumnsRightToLeft : direction),
+    : m_direction(direction == ReadingDirection::Automatic ? ReadingDirection::ColumnsRightToLeft
+                                                           : direction),
       m_width(ink.width()), m_height(ink.height())
 {
     const bool columns = m_direction == ReadingDirection::ColumnsRightToLeft;
@@ -332,14 +333,15 @@ std::vector<Span> cutPieces(const InkFrame &frame, Span band, int characterSize)
                     left = std::max(left, smooth[size_t(b)]);
                 for (int b = a + 1; b < std::min(run.end, a + reach); ++b)
                     right = std::max(right, smooth[size_t(b)]);
-                if (v <= joinDepth * std::min(left, right) && v <= smooth[size_t(a - 1)] && v <= smooth[size_t(a + 1)])
+                if (v <= joinDepth * std::min(left, right) && v <= smooth[size_t(a - 1)] &&
+                    v <= smooth[size_t(a + 1)])
                     minima.push_back(a);
             }
             std::stable_sort(minima.begin(), minima.end(),
                              [&](int a, int b) { return smooth[size_t(a)] < smooth[size_t(b)]; });
             for (int m : minima) {
-                const bool apart = std::all_of(cuts.begin(), cuts.end(),
-                                               [&](int c) { return std::abs(c - m) >= shortest; });
+                const bool apart =
+                    std::all_of(cuts.begin(), cuts.end(), [&](int c) { return std::abs(c - m) >= shortest; });
                 if (apart)
                     cuts.push_back(m);
             }
@@ -385,16 +387,18 @@ QRect inkBox(const InkFrame &frame, Span band, Span span)
 
 ReadingDirection guessDirection(const QImage &ink, int typicalSize)
 {
-    // Characters a line holds, by the ink: along its extent over its width. The reading whose lines
+    // Characters a line holds: its pieces' length over its width, gaps left out. The reading whose lines
     // hold more characters is the one the writer made; a square grid stays in columns.
     auto perLine = [&](ReadingDirection direction) {
         const InkFrame frame(ink, direction);
         const WorkLayout layout = findLines(frame, typicalSize);
         double sum = 0, weight = 0;
         for (const LayoutLine &line : layout.lines) {
-            const double length = line.pieces.back().end - line.pieces.front().start;
+            double length = 0;
+            for (const Span &piece : line.pieces)
+                length += piece.length();
             const double w = line.band.length();
-            sum += length / std::max(1.0, w) * w;
+            sum += length;
             weight += w;
         }
         return weight > 0 ? sum / weight : 0.0;

@@ -12,6 +12,11 @@ character the hand lacks are passed over.
 
 writes OUT_DIR/work-NNN.png and OUT_DIR/truth.tsv (file name, the text with its lines split by "/"),
 which quillory-read --truth reads.
+
+    make_works.py --fixture TEXT OUT.png [--hand kouzan-gyosho] [--layout columns|rows] [--overlap PX]
+
+draws a small fixture for the tests: TEXT (lines split by "/") in plain black on white, each character
+at 120 px, the next one OVERLAP pixels into its ink (touching characters), columns right to left.
 """
 
 import argparse
@@ -132,6 +137,31 @@ def lay_out(lines, forms, font_path, width, height, layout, rng):
     return ink
 
 
+def fixture(text, path, hand, layout, overlap):
+    forms = hand_forms(hand)
+    font = ImageFont.truetype(str(FONTS / FONT_OF_HAND[hand]), 120)
+    lines = text.split("/")
+    glyphs = [[glyph(font, forms[ch], 120) for ch in line] for line in lines]
+    pitch = 170
+    longest = max(sum((g.shape[0] if layout == "columns" else g.shape[1]) - overlap for g in line) for line in glyphs)
+    along = longest + overlap + 40
+    width, height = (pitch * len(lines), along) if layout == "columns" else (along, pitch * len(lines))
+    ink = np.zeros((height, width), dtype=np.float32)
+    for li, line in enumerate(glyphs):
+        centre = (width - pitch * (li + 0.5)) if layout == "columns" else pitch * (li + 0.5)
+        at = 20
+        for g in line:
+            gh, gw = g.shape
+            if layout == "columns":
+                x0, y0 = int(centre - gw / 2), at
+                at += gh - overlap
+            else:
+                x0, y0 = at, int(centre - gh / 2)
+                at += gw - overlap
+            ink[y0:y0 + gh, x0:x0 + gw] = np.maximum(ink[y0:y0 + gh, x0:x0 + gw], g)
+    Image.fromarray((255 - ink * 255).astype(np.uint8)).save(path, optimize=True)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("out")
@@ -141,7 +171,13 @@ def main():
     parser.add_argument("--layout", default="columns", choices=["columns", "rows", "line"])
     parser.add_argument("--size", default="1600x1200")
     parser.add_argument("--rubbings", type=float, default=0.3, help="share of white-on-black rubbings")
+    parser.add_argument("--fixture", metavar="TEXT")
+    parser.add_argument("--overlap", type=int, default=0)
     args = parser.parse_args()
+    if args.fixture:
+        hand = args.hand if args.hand != "kouzan-sousyo" else "kouzan-gyosho"
+        fixture(args.fixture, args.out, hand, "rows" if args.layout == "rows" else "columns", args.overlap)
+        return
     width, height = (int(v) for v in args.size.split("x"))
     forms = hand_forms(args.hand)
     font_path = FONTS / FONT_OF_HAND[args.hand]
