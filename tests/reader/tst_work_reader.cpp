@@ -34,7 +34,8 @@ QList<QRect> grid(int lines, int count, bool columns)
     QList<QRect> rects;
     for (int l = 0; l < lines; ++l)
         for (int c = 0; c < count; ++c)
-            rects.append(columns ? QRect(20 + 70 * l, 20 + 50 * c, 40, 40) : QRect(20 + 50 * c, 20 + 70 * l, 40, 40));
+            rects.append(columns ? QRect(20 + 70 * l, 20 + 50 * c, 40, 40)
+                                 : QRect(20 + 50 * c, 20 + 70 * l, 40, 40));
     return rects;
 }
 
@@ -102,8 +103,8 @@ void TestWorkReader::linesInReadingOrder_data()
     // Two columns of three blocks, and two rows of three.
     QTest::newRow("columns, the right one first")
         << ReadingDirection::ColumnsRightToLeft << QRect(90, 20, 40, 140) << QRect(90, 20, 40, 40);
-    QTest::newRow("rows left to right") << ReadingDirection::RowsLeftToRight << QRect(20, 20, 140, 40)
-                                        << QRect(20, 20, 40, 40);
+    QTest::newRow("rows left to right")
+        << ReadingDirection::RowsLeftToRight << QRect(20, 20, 140, 40) << QRect(20, 20, 40, 40);
     QTest::newRow("rows right to left, as on a plaque")
         << ReadingDirection::RowsRightToLeft << QRect(20, 20, 140, 40) << QRect(120, 20, 40, 40);
 }
@@ -132,8 +133,8 @@ void TestWorkReader::linesInReadingOrder()
 void TestWorkReader::touchingBlocksAreCut()
 {
     // Two characters joined by a thin stroke, and a third apart: the join is cut, the gap too.
-    const QImage ink =
-        blocks({100, 240}, {QRect(20, 20, 60, 60), QRect(48, 80, 4, 10), QRect(20, 90, 60, 60), QRect(20, 170, 60, 50)});
+    const QImage ink = blocks({100, 240}, {QRect(20, 20, 60, 60), QRect(48, 80, 4, 10), QRect(20, 90, 60, 60),
+                                           QRect(20, 170, 60, 50)});
     const InkFrame frame(ink, ReadingDirection::ColumnsRightToLeft);
     const WorkLayout layout = findLines(frame);
     QCOMPARE(layout.lines.size(), size_t(1));
@@ -148,13 +149,16 @@ void TestWorkReader::guessesTheDirection_data()
 {
     QTest::addColumn<QImage>("ink");
     QTest::addColumn<ReadingDirection>("direction");
-    QTest::newRow("one column") << blocks({100, 300}, grid(1, 5, true)) << ReadingDirection::ColumnsRightToLeft;
+    QTest::newRow("one column") << blocks({100, 300}, grid(1, 5, true))
+                                << ReadingDirection::ColumnsRightToLeft;
     QTest::newRow("one row") << blocks({300, 100}, grid(1, 5, false)) << ReadingDirection::RowsLeftToRight;
-    QTest::newRow("three columns of five") << blocks({260, 300}, grid(3, 5, true))
-                                           << ReadingDirection::ColumnsRightToLeft;
-    QTest::newRow("three rows of five") << blocks({300, 260}, grid(3, 5, false)) << ReadingDirection::RowsLeftToRight;
+    QTest::newRow("three columns of five")
+        << blocks({260, 300}, grid(3, 5, true)) << ReadingDirection::ColumnsRightToLeft;
+    QTest::newRow("three rows of five")
+        << blocks({300, 260}, grid(3, 5, false)) << ReadingDirection::RowsLeftToRight;
     // A square grid is ambiguous: works are written in columns.
-    QTest::newRow("a square grid") << blocks({240, 240}, grid(3, 3, true)) << ReadingDirection::ColumnsRightToLeft;
+    QTest::newRow("a square grid") << blocks({240, 240}, grid(3, 3, true))
+                                   << ReadingDirection::ColumnsRightToLeft;
 }
 
 void TestWorkReader::guessesTheDirection()
@@ -174,7 +178,8 @@ void TestWorkReader::piecesOfOneCharacter_data()
     QTest::newRow("川 in a row") << u"chuan-row.png"_s << ReadingDirection::RowsLeftToRight << 3;
     QTest::newRow("儿 in a row") << u"er-row.png"_s << ReadingDirection::RowsLeftToRight << 2;
     QTest::newRow("二 in a column") << u"two-column.png"_s << ReadingDirection::ColumnsRightToLeft << 2;
-    QTest::newRow("明月 touching in a column") << u"touching-column.png"_s << ReadingDirection::ColumnsRightToLeft << 2;
+    QTest::newRow("明月 touching in a column")
+        << u"touching-column.png"_s << ReadingDirection::ColumnsRightToLeft << 2;
 }
 
 void TestWorkReader::piecesOfOneCharacter()
@@ -223,8 +228,10 @@ void TestWorkReader::latticeAsksTheModel()
     const QString line = u"床前明月光"_s, other = u"庆剪朋目先"_s;
     Lattice lattice(5);
     for (int i = 0; i < 5; ++i)
-        lattice.add({i, i + 1,
-                     {{model().word(other.at(i).unicode()), -1.0f}, {model().word(line.at(i).unicode()), -1.0f}}});
+        lattice.add(
+            {i,
+             i + 1,
+             {{model().word(other.at(i).unicode()), -1.0f}, {model().word(line.at(i).unicode()), -1.0f}}});
     const std::vector<Lattice::Step> path = lattice.bestPath(&model(), 0.5f, 8);
     QCOMPARE(path.size(), size_t(5));
     for (const Lattice::Step &step : path)
@@ -242,15 +249,17 @@ void TestWorkReader::readsFixtures_data()
     QTest::newRow("川 kept whole") << u"chuan-row.png"_s << ReadingDirection::RowsLeftToRight << u"川"_s;
     QTest::newRow("儿 kept whole") << u"er-row.png"_s << ReadingDirection::RowsLeftToRight << u"儿"_s;
     QTest::newRow("二 kept whole") << u"two-column.png"_s << ReadingDirection::ColumnsRightToLeft << u"二"_s;
-    QTest::newRow("川, the direction guessed") << u"chuan-row.png"_s << ReadingDirection::Automatic << u"川"_s;
+    QTest::newRow("川, the direction guessed")
+        << u"chuan-row.png"_s << ReadingDirection::Automatic << u"川"_s;
     QTest::newRow("touching characters split, column")
         << u"touching-column.png"_s << ReadingDirection::Automatic << u"明月"_s;
-    QTest::newRow("touching characters split, row") << u"touching-row.png"_s << ReadingDirection::Automatic
-                                                    << u"明月"_s;
+    QTest::newRow("touching characters split, row")
+        << u"touching-row.png"_s << ReadingDirection::Automatic << u"明月"_s;
     QTest::newRow("two columns, right to left")
         << u"two-columns.png"_s << ReadingDirection::Automatic << u"白日依山尽\n黄河入海流"_s;
     // The same picture read as a plaque: the right-hand character first.
-    QTest::newRow("a row right to left") << u"touching-row.png"_s << ReadingDirection::RowsRightToLeft << u"月明"_s;
+    QTest::newRow("a row right to left")
+        << u"touching-row.png"_s << ReadingDirection::RowsRightToLeft << u"月明"_s;
 }
 
 void TestWorkReader::readsFixtures()
@@ -293,7 +302,8 @@ void TestWorkReader::boxesInPictureCoordinates()
     const Reading plain = readOf(small);
     for (int i = 0; i < 2; ++i) {
         const QRect box = reading.character(i).box;
-        QVERIFY2(inkArea.contains(box), qPrintable(u"%1,%2 %3x%4"_s.arg(box.x()).arg(box.y()).arg(box.width()).arg(box.height())));
+        QVERIFY2(inkArea.contains(box),
+                 qPrintable(u"%1,%2 %3x%4"_s.arg(box.x()).arg(box.y()).arg(box.width()).arg(box.height())));
         // Where the small picture's box is, four times over, within the scaling's blur.
         const QRect expected(at + plain.character(i).box.topLeft() * 4, plain.character(i).box.size() * 4);
         QVERIFY(std::abs(box.top() - expected.top()) <= 12);
@@ -392,7 +402,8 @@ void TestWorkReader::cancelledAndProgress()
 
     // Cancelled on the way, from the progress callback: nothing, and no hang.
     cancel = false;
-    const auto stopped = reader.read(picture, {}, [&](int done, int) { cancel = cancel || done >= 3; }, &cancel);
+    const auto stopped = reader.read(
+        picture, {}, [&](int done, int) { cancel = cancel || done >= 3; }, &cancel);
     QVERIFY(!stopped.has_value());
 }
 

@@ -8,7 +8,7 @@ never saw. Each character is drawn in the form assets/fonts/hands.tsv names for 
 character the hand lacks are passed over.
 
     make_works.py OUT_DIR [--hand kouzan-sousyo] [--count 20] [--seed 1] [--layout columns|rows|line]
-                  [--size 1600x1200]
+                  [--size 1600x1200] [--plain]
 
 writes OUT_DIR/work-NNN.png and OUT_DIR/truth.tsv (file name, the text with its lines split by "/"),
 which quillory-read --truth reads.
@@ -171,6 +171,7 @@ def main():
     parser.add_argument("--layout", default="columns", choices=["columns", "rows", "line"])
     parser.add_argument("--size", default="1600x1200")
     parser.add_argument("--rubbings", type=float, default=0.3, help="share of white-on-black rubbings")
+    parser.add_argument("--plain", action="store_true", help="black on white, no grain: small files to commit")
     parser.add_argument("--fixture", metavar="TEXT")
     parser.add_argument("--overlap", type=int, default=0)
     args = parser.parse_args()
@@ -199,11 +200,15 @@ def main():
             ink = lay_out(lines, forms, font_path, width, height, "rows" if args.layout == "rows" else "columns", rng)
             ink = np.asarray(Image.fromarray((ink * 255).astype(np.uint8)).filter(ImageFilter.GaussianBlur(0.8)),
                              dtype=np.float32) / 255.0
+            name = f"work-{n:03d}.png"
+            if args.plain:
+                Image.fromarray(np.where(ink > 0.5, 0, 255).astype(np.uint8)).convert("1").save(out / name, optimize=True)
+                truth.write(f"{name}\t{'/'.join(lines)}\t{args.hand}\t{pid}\n")
+                continue
             ground = paper(width, height, rng, rubbing)
             colour = 235.0 if rubbing else 25.0
             picture = ground * (1 - ink) + colour * ink
             picture += rng.normal(0, 4, picture.shape)
-            name = f"work-{n:03d}.png"
             Image.fromarray(np.clip(picture, 0, 255).astype(np.uint8)).convert("RGB").save(out / name)
             truth.write(f"{name}\t{'/'.join(lines)}\t{args.hand}\t{pid}\n")
 
