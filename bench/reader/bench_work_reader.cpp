@@ -6,6 +6,7 @@
 #include "reader/work_layout.h"
 #include "reader/work_reader.h"
 #include "recognizer/recognizer.h"
+#include "support/program_data.h"
 #include "support/resident_memory.h"
 
 #include <benchmark/benchmark.h>
@@ -15,18 +16,6 @@
 #include <string>
 
 namespace {
-
-const Recognizer &recognizer()
-{
-    static const Recognizer r(Recognizer::embeddedWeights());
-    return r;
-}
-
-const LanguageModel &model()
-{
-    static const LanguageModel m(LanguageModel::embeddedModel());
-    return m;
-}
 
 // The committed quatrain in dark ink on grainy paper, as a photo of a work would be.
 const QImage &quatrain()
@@ -62,7 +51,7 @@ long peakKiB()
 
 void readQuatrain(benchmark::State &state)
 {
-    const WorkReader reader(recognizer(), &model());
+    const WorkReader reader(embeddedRecognizer(), &embeddedLanguageModel());
     int characters = 0;
     for (auto _ : state) {
         const std::optional<Reading> reading = reader.read(quatrain());
@@ -86,7 +75,7 @@ BENCHMARK(layoutAlone)->Unit(benchmark::kMillisecond);
 
 void chooseAndRedecode(benchmark::State &state)
 {
-    const WorkReader reader(recognizer(), &model());
+    const WorkReader reader(embeddedRecognizer(), &embeddedLanguageModel());
     const Reading reading = *reader.read(quatrain());
     for (auto _ : state)
         benchmark::DoNotOptimize(reader.choose(reading, 3, 1).characterCount());
@@ -97,9 +86,9 @@ BENCHMARK(chooseAndRedecode)->Unit(benchmark::kMillisecond);
 // recognizer and the model, which the program holds already when it reads.
 void readerMemory(benchmark::State &state)
 {
-    const WorkReader reader(recognizer(), &model());
+    const WorkReader reader(embeddedRecognizer(), &embeddedLanguageModel());
     quatrain();
-    model().lineLogProbability(u"床前明月光");
+    embeddedLanguageModel().lineLogProbability(u"床前明月光");
     const long before = residentKiB();
     std::optional<Reading> kept;
     for (auto _ : state)

@@ -66,7 +66,8 @@ void TestReadTool::direction_data()
     const QString row = fixtures + u"/touching-row.png"_s;
     QTest::newRow("guessed") << QStringList{row} << 0 << u"明月\n"_s;
     QTest::newRow("rows") << QStringList{u"-d"_s, u"rows"_s, row} << 0 << u"明月\n"_s;
-    QTest::newRow("a plaque, right to left") << QStringList{u"--direction"_s, u"rows-rtl"_s, row} << 0 << u"月明\n"_s;
+    QTest::newRow("a plaque, right to left")
+        << QStringList{u"--direction"_s, u"rows-rtl"_s, row} << 0 << u"月明\n"_s;
     QTest::newRow("unknown") << QStringList{u"-d"_s, u"diagonal"_s, row} << 2 << QString();
     QTest::newRow("no files") << QStringList{} << 2 << QString();
 }

@@ -7,6 +7,7 @@
 #include "reader/work_layout.h"
 #include "reader/work_reader.h"
 #include "recognizer/recognizer.h"
+#include "support/program_data.h"
 
 #include <QPainter>
 #include <QTest>
@@ -47,23 +48,12 @@ QImage fixture(const QString &name)
     return image;
 }
 
-const Recognizer &recognizer()
-{
-    static const Recognizer r(Recognizer::embeddedWeights());
-    return r;
-}
-
-const LanguageModel &model()
-{
-    static const LanguageModel m(LanguageModel::embeddedModel());
-    return m;
-}
-
 Reading readOf(const QImage &picture, ReadingDirection direction = ReadingDirection::Automatic)
 {
     ReadOptions options;
     options.direction = direction;
-    const std::optional<Reading> reading = WorkReader(recognizer(), &model()).read(picture, options);
+    const std::optional<Reading> reading =
+        WorkReader(embeddedRecognizer(), &embeddedLanguageModel()).read(picture, options);
     if (!reading)
         qFatal("reading was cancelled");
     return *reading;
@@ -228,11 +218,11 @@ void TestWorkReader::latticeAsksTheModel()
     const QString line = u"床前明月光"_s, other = u"庆剪朋目先"_s;
     Lattice lattice(5);
     for (int i = 0; i < 5; ++i)
-        lattice.add(
-            {i,
-             i + 1,
-             {{model().word(other.at(i).unicode()), -1.0f}, {model().word(line.at(i).unicode()), -1.0f}}});
-    const std::vector<Lattice::Step> path = lattice.bestPath(&model(), 0.5f, 8);
+        lattice.add({i,
+                     i + 1,
+                     {{embeddedLanguageModel().word(other.at(i).unicode()), -1.0f},
+                      {embeddedLanguageModel().word(line.at(i).unicode()), -1.0f}}});
+    const std::vector<Lattice::Step> path = lattice.bestPath(&embeddedLanguageModel(), 0.5f, 8);
     QCOMPARE(path.size(), size_t(5));
     for (const Lattice::Step &step : path)
         QCOMPARE(step.choice, 1);
@@ -314,7 +304,7 @@ void TestWorkReader::boxesInPictureCoordinates()
 
 void TestWorkReader::choosingAnAlternativeKeepsIt()
 {
-    const WorkReader reader(recognizer(), &model());
+    const WorkReader reader(embeddedRecognizer(), &embeddedLanguageModel());
     const Reading reading = readOf(fixture(u"two-columns.png"_s));
     QCOMPARE(reading.characterCount(), 10);
     const ReadCharacter &second = reading.character(1);
@@ -338,7 +328,7 @@ void TestWorkReader::choosingAnAlternativeKeepsIt()
 
 void TestWorkReader::splitMergeAndMoveEdge()
 {
-    const WorkReader reader(recognizer(), &model());
+    const WorkReader reader(embeddedRecognizer(), &embeddedLanguageModel());
     const Reading reading = readOf(fixture(u"touching-column.png"_s));
     QCOMPARE(reading.text(), u"明月"_s);
     const QRect first = reading.character(0).box, second = reading.character(1).box;
@@ -368,7 +358,7 @@ void TestWorkReader::splitMergeAndMoveEdge()
 
 void TestWorkReader::anotherDirection()
 {
-    const WorkReader reader(recognizer(), &model());
+    const WorkReader reader(embeddedRecognizer(), &embeddedLanguageModel());
     const Reading row = readOf(fixture(u"touching-row.png"_s));
     QCOMPARE(row.direction, ReadingDirection::RowsLeftToRight);
     const Reading plaque = reader.withDirection(row, ReadingDirection::RowsRightToLeft);
@@ -378,7 +368,7 @@ void TestWorkReader::anotherDirection()
 
 void TestWorkReader::cancelledAndProgress()
 {
-    const WorkReader reader(recognizer(), &model());
+    const WorkReader reader(embeddedRecognizer(), &embeddedLanguageModel());
     const QImage picture = fixture(u"two-columns.png"_s);
     std::atomic<bool> cancel{true};
     QVERIFY(!reader.read(picture, {}, {}, &cancel).has_value());
@@ -450,7 +440,7 @@ void TestWorkReader::badPictures_data()
 void TestWorkReader::badPictures()
 {
     QFETCH(QImage, picture);
-    const WorkReader reader(recognizer(), &model());
+    const WorkReader reader(embeddedRecognizer(), &embeddedLanguageModel());
     try {
         reader.read(picture);
         QFAIL("read a picture that is no work");

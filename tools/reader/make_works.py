@@ -29,22 +29,24 @@ from PIL import Image, ImageDraw, ImageFilter, ImageFont
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
 FONTS = ROOT / "assets" / "fonts"
-FONT_OF_HAND = {
-    "liu-jian-mao-cao": "cursive-subset.ttf",
-    "kouzan-sousyo": "hand-kouzan-sousyo.ttf",
-    "kouzan-gyosho": "hand-kouzan-gyosho.ttf",
-    "aoyagi-soseki": "hand-aoyagi-soseki.ttf",
-    "zhi-mang-xing": "hand-zhi-mang-xing.ttf",
-    "long-cang": "hand-long-cang.ttf",
-}
+
+
+def hand_names():
+    """The hands, as the header of hands.tsv names them."""
+    with open(FONTS / "hands.tsv", encoding="utf-8") as f:
+        return f.readline().lstrip("#").split()[1:]
+
+
+def font_of(hand):
+    # The charts' hand is the cut-down cursive font; the others are cut to hand-NAME.ttf.
+    return FONTS / ("cursive-subset.ttf" if hand == "liu-jian-mao-cao" else f"hand-{hand}.ttf")
 
 
 def hand_forms(hand):
     forms = {}
     with open(FONTS / "hands.tsv", encoding="utf-8") as f:
+        column = ["character", *hand_names()].index(hand)
         rows = csv.reader((line for line in f if not line.startswith("#")), delimiter="\t")
-        header = ["character", *FONT_OF_HAND]
-        column = header.index(hand)
         for row in rows:
             if len(row) > column and row[column]:
                 forms[row[0]] = row[column]
@@ -139,7 +141,7 @@ def lay_out(lines, forms, font_path, width, height, layout, rng):
 
 def fixture(text, path, hand, layout, overlap):
     forms = hand_forms(hand)
-    font = ImageFont.truetype(str(FONTS / FONT_OF_HAND[hand]), 120)
+    font = ImageFont.truetype(str(font_of(hand)), 120)
     lines = text.split("/")
     glyphs = [[glyph(font, forms[ch], 120) for ch in line] for line in lines]
     pitch = 170
@@ -165,7 +167,7 @@ def fixture(text, path, hand, layout, overlap):
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("out")
-    parser.add_argument("--hand", default="kouzan-sousyo", choices=sorted(FONT_OF_HAND))
+    parser.add_argument("--hand", default="kouzan-sousyo", choices=hand_names())
     parser.add_argument("--count", type=int, default=20)
     parser.add_argument("--seed", type=int, default=1)
     parser.add_argument("--layout", default="columns", choices=["columns", "rows", "line"])
@@ -181,7 +183,7 @@ def main():
         return
     width, height = (int(v) for v in args.size.split("x"))
     forms = hand_forms(args.hand)
-    font_path = FONTS / FONT_OF_HAND[args.hand]
+    font_path = font_of(args.hand)
     rng = np.random.default_rng(args.seed)
     pick = random.Random(args.seed)
     poems = [(pid, clauses) for pid, clauses in quatrains()
