@@ -134,6 +134,56 @@ QRect InkFrame::toPicture(const QRect &r) const
     }
 }
 
+QPoint InkFrame::toPicture(int cross, int along) const
+{
+    switch (m_direction) {
+    case ReadingDirection::RowsLeftToRight:
+        return {along, cross};
+    case ReadingDirection::RowsRightToLeft:
+        return {m_width - 1 - along, cross};
+    default:
+        return {m_width - 1 - cross, along};
+    }
+}
+
+FrameParts frameParts(const InkFrame &frame)
+{
+    FrameParts out;
+    const int cross = frame.crossSize(), along = frame.alongSize();
+    out.label.assign(size_t(cross) * along, -1);
+    std::vector<int> stack;
+    for (int a = 0; a < along; ++a)
+        for (int c = 0; c < cross; ++c) {
+            if (!frame.inkAt(c, a) || out.label[size_t(a) * cross + c] >= 0)
+                continue;
+            const int id = int(out.parts.size());
+            FrameParts::Part part{0, a, a, 0};
+            double sum = 0;
+            out.label[size_t(a) * cross + c] = id;
+            stack.push_back(a * cross + c);
+            while (!stack.empty()) {
+                const int at = stack.back();
+                stack.pop_back();
+                const int pa = at / cross, pc = at % cross;
+                ++part.pixels;
+                sum += pa;
+                part.alongMin = std::min(part.alongMin, pa);
+                part.alongMax = std::max(part.alongMax, pa);
+                for (int qa = std::max(0, pa - 1); qa <= std::min(along - 1, pa + 1); ++qa)
+                    for (int qc = std::max(0, pc - 1); qc <= std::min(cross - 1, pc + 1); ++qc) {
+                        int &l = out.label[size_t(qa) * cross + qc];
+                        if (l < 0 && frame.inkAt(qc, qa)) {
+                            l = id;
+                            stack.push_back(qa * cross + qc);
+                        }
+                    }
+            }
+            part.alongMean = sum / part.pixels;
+            out.parts.push_back(part);
+        }
+    return out;
+}
+
 QRect InkFrame::fromPicture(const QRect &r) const
 {
     switch (m_direction) {
