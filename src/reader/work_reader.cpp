@@ -25,6 +25,10 @@ constexpr double tallestCharacter = 1.7;
 constexpr int listed = 30;
 constexpr int tried = 12;
 constexpr int shown = 10;
+// A character's length over its line's width. Characters are written taller than wide, so along a row
+// they take less of its height than along a column of its width.
+constexpr double columnProportion = 0.85;
+constexpr double rowProportion = 0.7;
 // How far, in line widths, a stroke may reach past the end of its character's stretch.
 constexpr double overhang = 0.35;
 // Bounds on the work for any picture: beyond them it is no work of calligraphy.
@@ -102,11 +106,11 @@ ReadAlternative alternativeOf(const Candidate &candidate, float logProbability)
     return {candidate.character, candidate.character, std::exp(logProbability)};
 }
 
-// The shape's log-likelihood: a character is about as long as its line is wide, rarely much longer,
-// often shorter (一, 心); a wide gap inside it is more likely between two characters.
-float shapeLogLikelihood(int length, int largestGap, int lineWidth)
+// The shape's log-likelihood: a character is about `proportion` of its line's width long, rarely much
+// longer, often shorter (一, 心); a wide gap inside it is more likely between two characters.
+float shapeLogLikelihood(int length, int largestGap, int lineWidth, double proportion)
 {
-    const double r = std::log(std::max(1, length) / double(std::max(1, lineWidth)) / 0.85);
+    const double r = std::log(std::max(1, length) / double(std::max(1, lineWidth)) / proportion);
     const double spread = r < 0 ? 0.6 : 0.3;
     const double gap = std::max(0.0, largestGap / double(std::max(1, lineWidth)) - 0.08) / 0.2;
     return float(-0.5 * (r / spread) * (r / spread) - 0.5 * gap * gap);
@@ -402,7 +406,9 @@ private:
                     largestGap = std::max(largestGap, a - lastInk - 1);
                 lastInk = a;
             }
-        cs->shape = shapeLogLikelihood(cs->frameBox.height(), largestGap, width);
+        const bool columns = s.options.direction == ReadingDirection::ColumnsRightToLeft;
+        cs->shape = shapeLogLikelihood(cs->frameBox.height(), largestGap, width,
+                                       columns ? columnProportion : rowProportion);
         const QRect working = s.frame->toPicture(cs->frameBox);
         QImage drawing(working.size(), QImage::Format_Grayscale8);
         drawing.fill(255);
