@@ -249,6 +249,36 @@ InkParts inkParts(const QImage &ink)
     return parts;
 }
 
+double solidShare(const QImage &ink, int radius)
+{
+    const int width = ink.width(), height = ink.height();
+    if (width == 0 || height == 0 || radius < 1)
+        return 0;
+    // Sums of ink over every rectangle from the corner.
+    std::vector<int> sums(size_t(width + 1) * (height + 1));
+    auto at = [&](int x, int y) -> int & { return sums[size_t(y) * (width + 1) + x]; };
+    long long inked = 0;
+    for (int y = 0; y < height; ++y) {
+        const uchar *line = ink.constScanLine(y);
+        int row = 0;
+        for (int x = 0; x < width; ++x) {
+            row += line[x] < 128;
+            at(x + 1, y + 1) = at(x + 1, y) + row;
+        }
+        inked += row;
+    }
+    if (inked == 0)
+        return 0;
+    const int side = 2 * radius + 1, full = side * side;
+    long long solid = 0;
+    for (int y = radius; y + radius < height; ++y)
+        for (int x = radius; x + radius < width; ++x) {
+            const int x0 = x - radius, y0 = y - radius;
+            solid += at(x0 + side, y0 + side) - at(x0, y0 + side) - at(x0 + side, y0) + at(x0, y0) == full;
+        }
+    return double(solid) / double(inked);
+}
+
 WorkLayout findLines(const InkFrame &frame, int typicalSize)
 {
     WorkLayout layout;

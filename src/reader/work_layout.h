@@ -72,6 +72,10 @@ struct InkParts {
 };
 InkParts inkParts(const QImage &ink);
 
+// The share of the ink deeper inside it than `radius` (its whole square of side 2 radius + 1 inked):
+// strokes, however bold, are thin against their characters; the dark blobs of a photo are not.
+double solidShare(const QImage &ink, int radius);
+
 // The lines of the ink, found from its projection across: runs of ink between clear gaps, runs too thin
 // to be a line of characters (against the lines' width and `typicalSize`, which tells the strokes of one
 // character such as 川 from lines) joined to their neighbour or left out. Empty when there is no ink.

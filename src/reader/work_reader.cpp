@@ -37,6 +37,9 @@ constexpr int mostPieces = 1500;
 constexpr int mostComponents = 3000;
 constexpr double mostInk = 0.42;
 constexpr double largestComponent = 0.2;
+// Ink deeper inside than this share of a character's size is a blob, not a stroke; a photo has many.
+constexpr double solidRadius = 0.12;
+constexpr double mostSolid = 0.15;
 
 struct ScoredCandidate {
     ReadAlternative alternative;
@@ -475,7 +478,8 @@ const ReadCharacter &Reading::character(int number) const
         number -= int(line.characters.size());
     }
     Q_ASSERT_X(false, "Reading::character", "number out of range");
-    return lines.front().characters.front();
+    static const ReadCharacter none{{}, -1, -1, {ReadAlternative{}}, 0, false};
+    return none;
 }
 
 QString Reading::text() const
@@ -530,6 +534,8 @@ std::optional<Reading> WorkReader::read(const QImage &picture, const ReadOptions
     const int longSide = std::max(width, height);
     if (int(state->layout.lines.size()) > mostLines || state->layout.characterSize * 60 < longSide)
         throw AppError(QStringLiteral("这张图不像书法作品：字太小、行太多，像是网页截图或印刷的文字。"));
+    if (solidShare(state->ink, std::max(2, int(solidRadius * state->layout.characterSize))) > mostSolid)
+        throw AppError(QStringLiteral("这张图不像书法作品：深色成块，不是笔画，像是照片。"));
     int pieces = 0;
     for (const LayoutLine &line : state->layout.lines)
         pieces += int(line.pieces.size());

@@ -425,6 +425,21 @@ void TestWorkReader::badPictures_data()
     }
     QTest::newRow("a photo of a face") << face;
 
+    // A portrait with less dark: hair and eyes on a pale face, the dark parts solid, not strokes.
+    QImage portrait(600, 800, QImage::Format_RGB32);
+    portrait.fill(QColor(235, 225, 215));
+    {
+        QPainter painter(&portrait);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(205, 180, 160));
+        painter.drawEllipse(QRect(150, 150, 300, 400));
+        painter.setBrush(QColor(45, 35, 30));
+        painter.drawChord(QRect(130, 80, 340, 260), 0, 180 * 16);
+        painter.drawEllipse(QRect(215, 318, 50, 24));
+        painter.drawEllipse(QRect(335, 318, 50, 24));
+    }
+    QTest::newRow("a portrait") << portrait;
+
     // A page of small print: many rows of tiny marks.
     QImage page(1200, 900, QImage::Format_RGB32);
     page.fill(Qt::white);
