@@ -232,6 +232,8 @@ InkParts inkParts(const QImage &ink)
                         }
             }
             parts.inked += area;
+            if (area > parts.largest)
+                parts.largestSide = std::max(x1 - x0, y1 - y0) + 1;
             parts.largest = std::max(parts.largest, area);
             if (area >= 4) {
                 ++parts.count;

@@ -69,6 +69,7 @@ struct InkParts {
     long long largest = 0; // pixels of the largest part
     int count = 0;         // parts of more than a speck
     int typicalSize = 0;   // the median long side of the larger parts: about a stroke's or a character's size
+    int largestSide = 0;   // the long side of the largest part: a character's size or more
 };
 InkParts inkParts(const QImage &ink);
 

@@ -40,6 +40,7 @@ constexpr double largestComponent = 0.2;
 // Ink deeper inside than this share of a character's size is a blob, not a stroke; a photo has many.
 constexpr double solidRadius = 0.12;
 constexpr double mostSolid = 0.15;
+constexpr int fewParts = 12;
 
 struct ScoredCandidate {
     ReadAlternative alternative;
@@ -534,7 +535,9 @@ std::optional<Reading> WorkReader::read(const QImage &picture, const ReadOptions
     const int longSide = std::max(width, height);
     if (int(state->layout.lines.size()) > mostLines || state->layout.characterSize * 60 < longSide)
         throw AppError(QStringLiteral("这张图不像书法作品：字太小、行太多，像是网页截图或印刷的文字。"));
-    if (solidShare(state->ink, std::max(2, int(solidRadius * state->layout.characterSize))) > mostSolid)
+    // A photo breaks into many parts; a character or two in bold dots (八 in a heavy hand) is a few.
+    const int size = std::max(state->layout.characterSize, parts.largestSide);
+    if (parts.count > fewParts && solidShare(state->ink, std::max(2, int(solidRadius * size))) > mostSolid)
         throw AppError(QStringLiteral("这张图不像书法作品：深色成块，不是笔画，像是照片。"));
     int pieces = 0;
     for (const LayoutLine &line : state->layout.lines)

@@ -83,6 +83,7 @@ private slots:
     void cancelledAndProgress();
     void badPictures_data();
     void badPictures();
+    void boldDotsAreNoPhoto();
 };
 
 void TestWorkReader::linesInReadingOrder_data()
@@ -434,9 +435,13 @@ void TestWorkReader::badPictures_data()
         painter.setBrush(QColor(205, 180, 160));
         painter.drawEllipse(QRect(150, 150, 300, 400));
         painter.setBrush(QColor(45, 35, 30));
-        painter.drawChord(QRect(130, 80, 340, 260), 0, 180 * 16);
+        painter.drawChord(QRect(130, 40, 340, 420), 0, 180 * 16);
         painter.drawEllipse(QRect(215, 318, 50, 24));
         painter.drawEllipse(QRect(335, 318, 50, 24));
+        // The grain of a photo: dark specks here and there.
+        std::mt19937 specks(3);
+        for (int i = 0; i < 60; ++i)
+            painter.drawRect(QRect(int(specks() % 580), int(specks() % 780), 3, 3));
     }
     QTest::newRow("a portrait") << portrait;
 
@@ -464,6 +469,13 @@ void TestWorkReader::badPictures()
         // In Chinese, for the user.
         QVERIFY(error.message().contains(QRegularExpression(u"\\p{Han}"_s)));
     }
+}
+
+void TestWorkReader::boldDotsAreNoPhoto()
+{
+    // 八 in a heavy hand is two solid dots, as solid as a photo's dark parts, but only two parts.
+    const Reading reading = readOf(fixture(u"ba-bold.png"_s));
+    QVERIFY(reading.characterCount() >= 1);
 }
 
 QTEST_GUILESS_MAIN(TestWorkReader)
