@@ -1,6 +1,10 @@
 // The reader of whole works: lines and pieces on drawn fixtures, the lattice's search, whole readings of
 // small pictures drawn in the committed hands (tools/reader/make_works.py --fixture), the edits that
-// re-decode, and pictures that are no works.
+// re-decode, and pictures that are no works. The fixtures, drawn by make_works.py --fixture TEXT FILE:
+//   chuan-row.png      川 --layout rows                  er-row.png     儿 --layout rows --hand long-cang
+//   two-column.png     二                                ba-bold.png    八 --hand zhi-mang-xing
+//   touching-column.png 明月 --overlap 8                 touching-row.png 明月 --layout rows --overlap 8
+//   two-columns.png    "白日依山尽/黄河入海流" --overlap 2
 #include "core/app_error.h"
 #include "reader/language_model.h"
 #include "reader/lattice.h"
