@@ -210,14 +210,13 @@ std::vector<float> netInput(const QImage &drawing, int side)
     return input;
 }
 
-QImage inkFromPhoto(const QImage &photo)
+QImage inkOfPicture(const QImage &photo, int maxSide)
 {
-    if (photo.isNull())
+    if (photo.isNull() || maxSide < 1)
         return {};
-    const QImage scaled =
-        std::max(photo.width(), photo.height()) > photoSide
-            ? photo.scaled(photoSide, photoSide, Qt::KeepAspectRatio, Qt::SmoothTransformation)
-            : photo;
+    const QImage scaled = std::max(photo.width(), photo.height()) > maxSide
+                              ? photo.scaled(maxSide, maxSide, Qt::KeepAspectRatio, Qt::SmoothTransformation)
+                              : photo;
     const Grey grey = greyLevels(scaled);
     const int width = grey.width, height = grey.height;
 
@@ -271,9 +270,11 @@ QImage inkFromPhoto(const QImage &photo)
     auto inkAt = [&](int x, int y) {
         return x >= 0 && y >= 0 && x < width && y < height && mask[size_t(y) * width + x];
     };
-    int x0 = width, y0 = height, x1 = -1, y1 = -1;
-    std::vector<uchar> kept(mask.size());
+    QImage out(width, height, QImage::Format_Grayscale8);
+    out.fill(255);
+    bool any = false;
     for (int y = 0; y < height; ++y) {
+        uchar *line = out.scanLine(y);
         for (int x = 0; x < width; ++x) {
             if (!mask[size_t(y) * width + x])
                 continue;
@@ -283,24 +284,34 @@ QImage inkFromPhoto(const QImage &photo)
                     alone = (dx == 0 && dy == 0) || !inkAt(x + dx, y + dy);
             if (alone)
                 continue;
-            kept[size_t(y) * width + x] = 1;
+            line[x] = 0;
+            any = true;
+        }
+    }
+    return any ? out : QImage();
+}
+
+QImage inkFromPhoto(const QImage &photo)
+{
+    const QImage ink = inkOfPicture(photo, photoSide);
+    if (ink.isNull())
+        return {};
+    int x0 = ink.width(), y0 = ink.height(), x1 = -1, y1 = -1;
+    for (int y = 0; y < ink.height(); ++y) {
+        const uchar *line = ink.constScanLine(y);
+        for (int x = 0; x < ink.width(); ++x) {
+            if (line[x])
+                continue;
             x0 = std::min(x0, x);
             x1 = std::max(x1, x);
             y0 = std::min(y0, y);
             y1 = std::max(y1, y);
         }
     }
-    if (x1 < 0)
-        return {};
-
     const int margin = std::max(2, int(std::lround(0.06 * std::max(x1 - x0 + 1, y1 - y0 + 1))));
     QImage out(x1 - x0 + 1 + 2 * margin, y1 - y0 + 1 + 2 * margin, QImage::Format_Grayscale8);
     out.fill(255);
-    for (int y = y0; y <= y1; ++y) {
-        uchar *line = out.scanLine(y - y0 + margin) + margin;
-        for (int x = x0; x <= x1; ++x)
-            if (kept[size_t(y) * width + x])
-                line[x - x0] = 0;
-    }
+    for (int y = y0; y <= y1; ++y)
+        std::copy_n(ink.constScanLine(y) + x0, x1 - x0 + 1, out.scanLine(y - y0 + margin) + margin);
     return out;
 }

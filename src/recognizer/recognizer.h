@@ -61,3 +61,8 @@ void boxMean(const std::vector<float> &ink, int width, int height, int k, std::v
 // round when the ink is light on dark paper, cropped to the ink with a small margin; black on white,
 // Format_Grayscale8. A null image when nothing stands out from the paper.
 QImage inkFromPhoto(const QImage &photo);
+
+// The same preparation for a whole picture, kept whole rather than cropped: scaled down first to
+// `maxSide` on its long side when larger, then binarised and turned round as inkFromPhoto does; black ink
+// on white, Format_Grayscale8. A null image when nothing stands out from the paper.
+QImage inkOfPicture(const QImage &photo, int maxSide);
