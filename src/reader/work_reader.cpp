@@ -86,8 +86,9 @@ struct ReadingState {
 
 namespace {
 
-// The recognizer's list as log-probabilities: a log-softmax over the scores of a long list, which holds
-// nearly all of the net's probability.
+// The recognizer's list as log-probabilities renormalised over the list (the scores are the net's log
+// probabilities): a long list holds nearly all of the net's probability, and a run of ink that is no
+// character, whose probability is spread thin, is not thereby scored far below one that is.
 std::vector<float> recognizerLogProbabilities(const QList<Candidate> &list)
 {
     std::vector<float> out(size_t(list.size()));
@@ -105,9 +106,10 @@ std::vector<float> recognizerLogProbabilities(const QList<Candidate> &list)
     return out;
 }
 
-ReadAlternative alternativeOf(const Candidate &candidate, float logProbability)
+ReadAlternative alternativeOf(const Candidate &candidate)
 {
-    return {candidate.character, candidate.character, std::exp(logProbability)};
+    return {candidate.character, candidate.form.isEmpty() ? candidate.character : candidate.form,
+            candidate.probability};
 }
 
 // The shape's log-likelihood: a character is about `proportion` of its line's width long, rarely much
@@ -423,7 +425,7 @@ private:
         const QList<Candidate> list = m_recognizer.recognize(drawing, listed);
         const std::vector<float> logs = recognizerLogProbabilities(list);
         for (qsizetype i = 0; i < list.size(); ++i) {
-            ScoredCandidate sc{alternativeOf(list[i], logs[size_t(i)]), logs[size_t(i)],
+            ScoredCandidate sc{alternativeOf(list[i]), logs[size_t(i)],
                                LanguageModel::unknown};
             if (m_model && !list[i].character.isEmpty())
                 sc.word = m_model->word(list[i].character.toUcs4().value(0));
