@@ -3,13 +3,14 @@
 #include "index/character_index.h"
 #include "pad/drawing_pad_canvas.h"
 #include "pad/drawing_pad_strip.h"
+#include "reader/picture_file.h"
+#include "reader/work_layout.h"
 #include "recognizer/recognizer.h"
 
 #include <QBoxLayout>
-#include <QBuffer>
 #include <QClipboard>
+#include <QDropEvent>
 #include <QGuiApplication>
-#include <QImageReader>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMimeData>
@@ -43,73 +44,21 @@ bool isPadKey(const QKeyEvent *key)
     }
 }
 
-// Pictures are read at no more than this side: their ink is made at 1024 pixels at the most.
-constexpr int ReadSide = 2048;
-// A picture larger than this that can only be read whole is refused rather than read into a few hundred
-// megabytes (and past Qt's own limit, which would make it no picture at all).
-constexpr qint64 MostPixels = qint64(40) << 20;
-
-// The picture scaled down to ReadSide where it is larger; null when it cannot be read, with tooLarge set
-// when that is because of its size.
-QImage readPicture(QImageReader &reader, QString *tooLarge)
+// Whether a picture holds more than one character: its ink lies in several lines, or its one line is
+// clearly longer than it is wide. A single character, however long its strokes run, stays on the pad.
+bool holdsSeveralCharacters(const QImage &picture)
 {
-    const QSize size = reader.size();
-    if (size.isValid() && std::max(size.width(), size.height()) > ReadSide) {
-        // JPEG decodes straight at a fraction of its size; the other formats are read whole, then scaled.
-        if (reader.format() != "jpeg" && qint64(size.width()) * size.height() > MostPixels) {
-            *tooLarge = DrawingPad::tr("这张图片太大（%1×%2 像素），请先缩小再粘贴。")
-                            .arg(size.width())
-                            .arg(size.height());
-            return {};
-        }
-        reader.setScaledSize(size.scaled(ReadSide, ReadSide, Qt::KeepAspectRatio));
-    }
-    return reader.read();
-}
-
-QImage clipboardPicture(QString *problem)
-{
-    const QMimeData *data = QGuiApplication::clipboard()->mimeData();
-    if (data && data->hasImage()) {
-        const QImage image = qvariant_cast<QImage>(data->imageData());
-        if (!image.isNull())
-            return image;
-    }
-    // Picture data Qt's own conversion gave up on, too large for it, say: read scaled down.
-    const QStringList formats = data ? data->formats() : QStringList();
-    for (const QString &format : formats) {
-        if (!format.startsWith(u"image/"))
-            continue;
-        QByteArray bytes = data->data(format);
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::ReadOnly);
-        QImageReader reader(&buffer);
-        QString tooLarge;
-        const QImage image = readPicture(reader, &tooLarge);
-        if (!image.isNull())
-            return image;
-        if (!tooLarge.isEmpty()) {
-            *problem = tooLarge;
-            return {};
-        }
-    }
-    // A file manager copies a picture as its address.
-    if (data && data->hasUrls()) {
-        for (const QUrl &url : data->urls()) {
-            if (!url.isLocalFile())
-                continue;
-            QImageReader reader(url.toLocalFile());
-            QString tooLarge;
-            const QImage image = readPicture(reader, &tooLarge);
-            if (!image.isNull())
-                return image;
-            *problem =
-                !tooLarge.isEmpty() ? tooLarge : DrawingPad::tr("“%1”不是可读的图片。").arg(url.fileName());
-            return {};
-        }
-    }
-    *problem = DrawingPad::tr("剪贴板里没有图片：先复制一个字的图片，再按 Ctrl+V。");
-    return {};
+    const QImage ink = inkOfPicture(picture, 512);
+    if (ink.isNull())
+        return false;
+    const InkFrame frame(ink, guessDirection(ink));
+    const WorkLayout layout = findLines(frame);
+    if (layout.lines.size() > 1)
+        return true;
+    if (layout.lines.empty() || layout.characterSize <= 0)
+        return false;
+    const QRect box = inkBox(frame, layout.lines.front().band, Span{0, frame.alongSize()});
+    return box.height() > 2 * std::max(box.width(), layout.characterSize);
 }
 
 } // namespace
@@ -121,6 +70,7 @@ DrawingPad::DrawingPad(QAbstractScrollArea *chartView, const CharacterIndex &ind
       m_note(new QLabel(this))
 {
     setObjectName(QStringLiteral("DrawingPad"));
+    setAcceptDrops(true);
 
     auto *title = new QLabel(tr("手写识别"), this);
     title->setObjectName(QStringLiteral("DrawingPadTitle"));
@@ -191,10 +141,22 @@ void DrawingPad::clear()
 
 void DrawingPad::paste()
 {
+    takePicture(QGuiApplication::clipboard()->mimeData(),
+                tr("剪贴板里没有图片：先复制一个字的图片，再按 Ctrl+V。"));
+}
+
+void DrawingPad::takePicture(const QMimeData *data, const QString &none)
+{
     QString problem;
-    const QImage picture = clipboardPicture(&problem);
+    const QImage picture = pictureFromMimeData(data, none, &problem);
     if (picture.isNull()) {
         showNote(problem);
+        return;
+    }
+    if (holdsSeveralCharacters(picture)) {
+        // A work, not a character: the reader's window reads it, and the drawing stays as it was.
+        showNote(tr("图片里不止一个字，已在读帖窗口中识读。"));
+        emit workGiven(picture);
         return;
     }
     const QImage ink = inkFromPhoto(picture);
@@ -271,4 +233,17 @@ void DrawingPad::keyPressEvent(QKeyEvent *event)
     } else {
         OverlayPanel::keyPressEvent(event);
     }
+}
+
+void DrawingPad::dragEnterEvent(QDragEnterEvent *event)
+{
+    const QMimeData *data = event->mimeData();
+    if (data->hasImage() || data->hasUrls())
+        event->acceptProposedAction();
+}
+
+void DrawingPad::dropEvent(QDropEvent *event)
+{
+    event->acceptProposedAction();
+    takePicture(event->mimeData(), tr("拖进来的不是图片。"));
 }

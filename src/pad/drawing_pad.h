@@ -6,6 +6,7 @@ class CharacterIndex;
 class DrawingPadCanvas;
 class DrawingPadStrip;
 class QLabel;
+class QMimeData;
 class Recognizer;
 
 // The drawing pad over the chart view: the user writes a cursive form (or pastes a picture of one) and
@@ -22,7 +23,8 @@ public:
     void undo();
     void clear();
     // Lays the clipboard's picture (image data, or an image file copied in a file manager) under the
-    // drawing; says in the pad when there is none.
+    // drawing; says in the pad when there is none. A picture of several characters is a work: it is
+    // handed on with workGiven() and the drawing stays. A picture dropped on the pad is taken alike.
     void paste();
     // Takes the nth guess, as a click on it does.
     void take(int n, bool enlarge = false);
@@ -35,16 +37,21 @@ public:
 signals:
     // A guess was taken: its entry in the finder's index.
     void chosen(int entry, bool enlarge);
+    // A picture pasted or dropped holds more than one character: it is for the reader of whole works.
+    void workGiven(const QImage &picture);
 
 protected:
     void prepareToOpen() override;
     QWidget *focusTarget() override;
     bool event(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
 
 private:
     void takeEntry(int entry, bool enlarge);
     void recognize();
+    void takePicture(const QMimeData *data, const QString &none);
     void showNote(const QString &text);
 
     const CharacterIndex &m_index;

@@ -37,7 +37,7 @@ QFont pixelFont(const QFont &base, int size, const QStringList &families = {})
 } // namespace
 
 DrawingPadStrip::DrawingPadStrip(const CharacterIndex &index, QWidget *parent)
-    : QWidget(parent), m_index(index)
+    : QWidget(parent), m_index(index), m_clickHint(tr("单击在图表中找出，Ctrl+单击放大查看"))
 {
     setObjectName(QStringLiteral("DrawingPadStrip"));
     setMouseTracking(true);
@@ -67,7 +67,19 @@ void DrawingPadStrip::setEntries(const QList<int> &entries)
         m_cells.append(cell);
     }
     m_hovered = -1;
+    m_current = 0;
     update();
+}
+
+void DrawingPadStrip::setCurrent(int n)
+{
+    m_current = n;
+    update();
+}
+
+void DrawingPadStrip::setClickHint(const QString &hint)
+{
+    m_clickHint = hint;
 }
 
 QRect DrawingPadStrip::cellRect(int n) const
@@ -102,7 +114,7 @@ void DrawingPadStrip::paintEvent(QPaintEvent *)
     for (int n = 0; n < m_cells.size(); ++n) {
         const Cell &cell = m_cells[n];
         const QRect box = cellRect(n);
-        if (n == m_hovered || n == 0) {
+        if (n == m_hovered || n == m_current) {
             // The first is what Enter takes; the one under the pointer what a click takes.
             QColor fill = pal.color(QPalette::Highlight);
             fill.setAlpha(n == m_hovered ? 110 : 45);
@@ -168,10 +180,9 @@ bool DrawingPadStrip::event(QEvent *event)
             QToolTip::hideText();
             return true;
         }
-        QToolTip::showText(
-            help->globalPos(),
-            tr("%1 %2：单击在图表中找出，Ctrl+单击放大查看").arg(m_cells[n].character, m_cells[n].reading),
-            this, cellRect(n));
+        QToolTip::showText(help->globalPos(),
+                           tr("%1 %2：%3").arg(m_cells[n].character, m_cells[n].reading, m_clickHint), this,
+                           cellRect(n));
         return true;
     }
     return QWidget::event(event);

@@ -21,7 +21,8 @@ struct Hypothesis {
 
 } // namespace
 
-std::vector<Lattice::Step> Lattice::bestPath(const LanguageModel *model, float languageWeight, int beamWidth) const
+std::vector<Lattice::Step> Lattice::bestPath(const LanguageModel *model, float languageWeight,
+                                             int beamWidth) const
 {
     if (m_cuts < 1)
         return {};
@@ -67,11 +68,12 @@ std::vector<Lattice::Step> Lattice::bestPath(const LanguageModel *model, float l
                     next.push_back(on);
                     if (h.b != LanguageModel::sentenceStart) {
                         // The clause ends before this character, which starts the next.
-                        const double ended = double(model->logProbability(h.a, h.b, LanguageModel::sentenceEnd)) +
-                                             double(model->logProbability(LanguageModel::sentenceStart,
-                                                                          LanguageModel::sentenceStart, choice.word));
-                        next.push_back({h.score + choice.score + languageWeight * ended, LanguageModel::sentenceStart,
-                                        choice.word, index, e, c});
+                        const double ended =
+                            double(model->logProbability(h.a, h.b, LanguageModel::sentenceEnd)) +
+                            double(model->logProbability(LanguageModel::sentenceStart,
+                                                         LanguageModel::sentenceStart, choice.word));
+                        next.push_back({h.score + choice.score + languageWeight * ended,
+                                        LanguageModel::sentenceStart, choice.word, index, e, c});
                     }
                 }
             }
@@ -87,8 +89,8 @@ std::vector<Lattice::Step> Lattice::bestPath(const LanguageModel *model, float l
     for (int i = 0; i < int(last.size()); ++i) {
         double score = last[size_t(i)].score;
         if (model)
-            score += languageWeight *
-                     double(model->logProbability(last[size_t(i)].a, last[size_t(i)].b, LanguageModel::sentenceEnd));
+            score += languageWeight * double(model->logProbability(last[size_t(i)].a, last[size_t(i)].b,
+                                                                   LanguageModel::sentenceEnd));
         if (score > bestScore) {
             bestScore = score;
             best = i;

@@ -94,7 +94,8 @@ Span inkExtent(const std::vector<int> &projection, Span span)
 } // namespace
 
 InkFrame::InkFrame(const QImage &ink, ReadingDirection direction)
-    : m_direction(direction == ReadingDirection::Automatic ? ReadingDirection::ColumnsRightToLeft : direction),
+    : m_direction(direction == ReadingDirection::Automatic ? ReadingDirection::ColumnsRightToLeft
+                                                           : direction),
       m_width(ink.width()), m_height(ink.height())
 {
     const bool columns = m_direction == ReadingDirection::ColumnsRightToLeft;
@@ -279,14 +280,15 @@ std::vector<Span> cutPieces(const InkFrame &frame, Span band, int characterSize)
                     left = std::max(left, smooth[size_t(b)]);
                 for (int b = a + 1; b < std::min(run.end, a + reach); ++b)
                     right = std::max(right, smooth[size_t(b)]);
-                if (v <= joinDepth * std::min(left, right) && v <= smooth[size_t(a - 1)] && v <= smooth[size_t(a + 1)])
+                if (v <= joinDepth * std::min(left, right) && v <= smooth[size_t(a - 1)] &&
+                    v <= smooth[size_t(a + 1)])
                     minima.push_back(a);
             }
             std::stable_sort(minima.begin(), minima.end(),
                              [&](int a, int b) { return smooth[size_t(a)] < smooth[size_t(b)]; });
             for (int m : minima) {
-                const bool apart = std::all_of(cuts.begin(), cuts.end(),
-                                               [&](int c) { return std::abs(c - m) >= shortest; });
+                const bool apart =
+                    std::all_of(cuts.begin(), cuts.end(), [&](int c) { return std::abs(c - m) >= shortest; });
                 if (apart)
                     cuts.push_back(m);
             }

@@ -47,7 +47,7 @@ struct CandidateScore {
 };
 
 struct ReadingState {
-    QImage ink; // the working picture, black on white
+    QImage ink;       // the working picture, black on white
     double scale = 1; // working pixels a picture pixel
     QSize pictureSize;
     ReadOptions options; // its direction resolved
@@ -158,12 +158,15 @@ struct Node {
 
 class Decoder {
 public:
-    Decoder(const Recognizer &recognizer, const LanguageModel *model) : m_recognizer(recognizer), m_model(model) {}
+    Decoder(const Recognizer &recognizer, const LanguageModel *model)
+        : m_recognizer(recognizer), m_model(model)
+    {
+    }
 
     // Decodes `state` (its pins and cuts set) into a reading; scores what the cache lacks. Nothing when
     // cancelled.
-    std::optional<Reading> decode(const std::shared_ptr<ReadingState> &state, const WorkReader::Progress &progress,
-                                  const std::atomic<bool> *cancel) const
+    std::optional<Reading> decode(const std::shared_ptr<ReadingState> &state,
+                                  const WorkReader::Progress &progress, const std::atomic<bool> *cancel) const
     {
         ReadingState &s = *state;
         std::vector<Node> nodes;
@@ -175,7 +178,8 @@ public:
             std::vector<const ReadingState::Pin *> pinOf(pieces.size(), nullptr);
             for (size_t p = 0; p < pieces.size(); ++p)
                 for (const ReadingState::Pin &pin : s.pins)
-                    if (pin.line == line && pieces[p].start >= pin.span.start && pieces[p].end <= pin.span.end)
+                    if (pin.line == line && pieces[p].start >= pin.span.start &&
+                        pieces[p].end <= pin.span.end)
                         pinOf[p] = &pin;
             for (size_t i = 0; i < pieces.size(); ++i) {
                 if (pinOf[i]) {
@@ -184,7 +188,8 @@ public:
                     size_t j = i;
                     while (j + 1 < pieces.size() && pinOf[j + 1] == pinOf[i])
                         ++j;
-                    nodes.push_back({line, {pieces[i].start, pieces[j].end}, cut + int(i), cut + int(j) + 1, pinOf[i]});
+                    nodes.push_back(
+                        {line, {pieces[i].start, pieces[j].end}, cut + int(i), cut + int(j) + 1, pinOf[i]});
                     continue;
                 }
                 for (size_t j = i; j < pieces.size() && j < i + longestRun; ++j) {
@@ -223,7 +228,8 @@ public:
             const float base = o.shapeWeight * cs.shape + o.characterBonus;
             for (int c = 0; c < int(cs.candidates.size()) && c < tried; ++c) {
                 const ScoredCandidate &sc = cs.candidates[size_t(c)];
-                if (node.pin && !node.pin->character.isEmpty() && sc.alternative.character != node.pin->character)
+                if (node.pin && !node.pin->character.isEmpty() &&
+                    sc.alternative.character != node.pin->character)
                     continue;
                 edge.choices.push_back({sc.word, base + o.recognizerWeight * sc.logProbability});
                 listIndex[n].push_back(c);
@@ -303,8 +309,8 @@ private:
                     progress(d, int(missing.size()));
             }
         };
-        const int threads =
-            std::clamp(int(std::thread::hardware_concurrency()) - 1, 1, std::min(4, int(missing.size() / 8) + 1));
+        const int threads = std::clamp(int(std::thread::hardware_concurrency()) - 1, 1,
+                                       std::min(4, int(missing.size() / 8) + 1));
         std::vector<std::thread> helpers;
         for (int t = 1; t < threads; ++t)
             helpers.emplace_back(work, false);
@@ -344,7 +350,8 @@ private:
         const QList<Candidate> list = m_recognizer.recognize(drawing, listed);
         const std::vector<float> logs = recognizerLogProbabilities(list);
         for (qsizetype i = 0; i < list.size(); ++i) {
-            ScoredCandidate sc{alternativeOf(list[i], logs[size_t(i)]), logs[size_t(i)], LanguageModel::unknown};
+            ScoredCandidate sc{alternativeOf(list[i], logs[size_t(i)]), logs[size_t(i)],
+                               LanguageModel::unknown};
             if (m_model && !list[i].character.isEmpty())
                 sc.word = m_model->word(list[i].character.toUcs4().value(0));
             cs->candidates.push_back(std::move(sc));
@@ -419,8 +426,8 @@ WorkReader::WorkReader(const Recognizer &recognizer, const LanguageModel *model)
 {
 }
 
-std::optional<Reading> WorkReader::read(const QImage &picture, const ReadOptions &options, const Progress &progress,
-                                        const std::atomic<bool> *cancel) const
+std::optional<Reading> WorkReader::read(const QImage &picture, const ReadOptions &options,
+                                        const Progress &progress, const std::atomic<bool> *cancel) const
 {
     if (picture.isNull() || std::min(picture.width(), picture.height()) < 8)
         throw AppError(QStringLiteral("图片太小，读不出字。"));

@@ -40,8 +40,12 @@ struct Errors {
         inserted += o.inserted;
         return *this;
     }
-    // Correct rate (N - S - D) / N and accurate rate (N - S - D - I) / N, as the text-line literature has them.
-    double correctRate() const { return characters ? double(characters - substituted - deleted) / characters : 0; }
+    // Correct rate (N - S - D) / N and accurate rate (N - S - D - I) / N, as the text-line literature has
+    // them.
+    double correctRate() const
+    {
+        return characters ? double(characters - substituted - deleted) / characters : 0;
+    }
     double accurateRate() const
     {
         return characters ? double(characters - substituted - deleted - inserted) / characters : 0;
@@ -109,22 +113,25 @@ int main(int argc, char *argv[])
         QStringLiteral("DIRECTION"), QStringLiteral("auto"));
     const QCommandLineOption plain(QStringLiteral("no-language-model"),
                                    QStringLiteral("Read with the recognizer and the shapes alone."));
-    const QCommandLineOption modelFile(QStringLiteral("language-model"),
-                                       QStringLiteral("Use this language model file instead of the program's."),
-                                       QStringLiteral("FILE"));
+    const QCommandLineOption modelFile(
+        QStringLiteral("language-model"),
+        QStringLiteral("Use this language model file instead of the program's."), QStringLiteral("FILE"));
     const QCommandLineOption truthFile(
         QStringLiteral("truth"),
         QStringLiteral("A table of file names and the texts they write (lines split by /): prints the "
                        "character correct rate with and without the language model."),
         QStringLiteral("TSV"));
     const QCommandLineOption weight(QStringLiteral("language-weight"),
-                                    QStringLiteral("The language model's weight (default 0.5)."), QStringLiteral("W"));
+                                    QStringLiteral("The language model's weight (default 0.5)."),
+                                    QStringLiteral("W"));
     const QCommandLineOption bonus(QStringLiteral("character-bonus"),
-                                   QStringLiteral("The bonus per character (default 2.5)."), QStringLiteral("B"));
-    const QCommandLineOption shape(QStringLiteral("shape-weight"), QStringLiteral("The shape's weight (default 1)."),
-                                   QStringLiteral("S"));
+                                   QStringLiteral("The bonus per character (default 2.5)."),
+                                   QStringLiteral("B"));
+    const QCommandLineOption shape(QStringLiteral("shape-weight"),
+                                   QStringLiteral("The shape's weight (default 1)."), QStringLiteral("S"));
     parser.addOptions({direction, plain, modelFile, truthFile, weight, bonus, shape});
-    parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("Pictures of works."), QStringLiteral("FILE..."));
+    parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("Pictures of works."),
+                                 QStringLiteral("FILE..."));
     parser.process(app);
     const QStringList files = parser.positionalArguments();
     if (files.isEmpty()) {
@@ -175,7 +182,8 @@ int main(int argc, char *argv[])
         if (parser.isSet(modelFile)) {
             QFile file(parser.value(modelFile));
             if (!file.open(QIODevice::ReadOnly)) {
-                print(stderr, QStringLiteral("quillory-read: %1: %2\n").arg(file.fileName(), file.errorString()));
+                print(stderr,
+                      QStringLiteral("quillory-read: %1: %2\n").arg(file.fileName(), file.errorString()));
                 return 1;
             }
             modelBytes = file.readAll();
@@ -227,14 +235,15 @@ int main(int argc, char *argv[])
         }
         if (!truth.isEmpty() && withModel.characters > 0) {
             std::sort(times.begin(), times.end());
-            print(stdout, QStringLiteral("# %1 characters: CR %2 % (AR %3 %) with the language model, CR %4 % "
-                                         "(AR %5 %) without; median reading %6 ms\n")
-                              .arg(withModel.characters)
-                              .arg(100 * withModel.correctRate(), 0, 'f', 1)
-                              .arg(100 * withModel.accurateRate(), 0, 'f', 1)
-                              .arg(100 * without.correctRate(), 0, 'f', 1)
-                              .arg(100 * without.accurateRate(), 0, 'f', 1)
-                              .arg(times.empty() ? 0 : times[times.size() / 2]));
+            print(stdout,
+                  QStringLiteral("# %1 characters: CR %2 % (AR %3 %) with the language model, CR %4 % "
+                                 "(AR %5 %) without; median reading %6 ms\n")
+                      .arg(withModel.characters)
+                      .arg(100 * withModel.correctRate(), 0, 'f', 1)
+                      .arg(100 * withModel.accurateRate(), 0, 'f', 1)
+                      .arg(100 * without.correctRate(), 0, 'f', 1)
+                      .arg(100 * without.accurateRate(), 0, 'f', 1)
+                      .arg(times.empty() ? 0 : times[times.size() / 2]));
         }
         return failed ? 1 : 0;
     } catch (const AppError &error) {
