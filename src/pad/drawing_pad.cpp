@@ -44,8 +44,28 @@ bool isPadKey(const QKeyEvent *key)
     }
 }
 
-// Whether a picture holds more than one character: its ink lies in several lines, or its one line is
-// clearly longer than it is wide. A single character, however long its strokes run, stays on the pad.
+// The runs of ink down a line that gaps of at least `gap` part.
+int inkRuns(const InkFrame &frame, Span band, int gap)
+{
+    int runs = 0;
+    int clear = gap;
+    for (int along = 0; along < frame.alongSize(); ++along) {
+        bool ink = false;
+        for (int across = band.start; across < band.end && !ink; ++across)
+            ink = frame.inkAt(across, along);
+        if (!ink) {
+            ++clear;
+            continue;
+        }
+        runs += clear >= gap;
+        clear = 0;
+    }
+    return runs;
+}
+
+// Whether a picture clearly holds more than one character: its ink lies in lines most of which are
+// parted along their length, or in one line far longer than it is wide and parted. One cursive character
+// may be tall and its strokes stand apart (川, 八), but it is seldom both.
 bool holdsSeveralCharacters(const QImage &picture)
 {
     const QImage ink = inkOfPicture(picture, 512);
@@ -53,12 +73,13 @@ bool holdsSeveralCharacters(const QImage &picture)
         return false;
     const InkFrame frame(ink, guessDirection(ink));
     const WorkLayout layout = findLines(frame);
-    if (layout.lines.size() > 1)
-        return true;
-    if (layout.lines.empty() || layout.characterSize <= 0)
-        return false;
-    const QRect box = inkBox(frame, layout.lines.front().band, Span{0, frame.alongSize()});
-    return box.height() > 2 * std::max(box.width(), layout.characterSize);
+    int parted = 0;
+    for (const LayoutLine &line : layout.lines)
+        parted += inkRuns(frame, line.band, std::max(2, line.band.length() / 8)) >= 2;
+    if (layout.lines.size() >= 2)
+        return 2 * parted > int(layout.lines.size());
+    const QRect all = inkBox(frame, Span{0, frame.crossSize()}, Span{0, frame.alongSize()});
+    return parted == 1 && all.height() >= 2.8 * all.width();
 }
 
 } // namespace

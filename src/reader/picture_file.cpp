@@ -40,8 +40,9 @@ QImage readPicture(QImageReader &reader, QString *problem)
     QString tooLarge;
     const QImage image = readScaled(reader, &tooLarge);
     if (image.isNull())
-        *problem = !tooLarge.isEmpty() ? tooLarge
-                                       : tr("“%1”不是可读的图片。").arg(QFileInfo(reader.fileName()).fileName());
+        *problem = !tooLarge.isEmpty()
+                       ? tooLarge
+                       : tr("“%1”不是可读的图片。").arg(QFileInfo(reader.fileName()).fileName());
     return image;
 }
 

@@ -40,8 +40,8 @@ struct AlignedCharacter {
 };
 
 struct PoemClause {
-    QString text;      // the clause's characters, without punctuation
-    QString mark;      // the punctuation after it (，。？！；：、), or empty
+    QString text; // the clause's characters, without punctuation
+    QString mark; // the punctuation after it (，。？！；：、), or empty
     bool matched = false;
 };
 

@@ -93,8 +93,8 @@ void ReaderPicture::rescale()
     } else {
         // Scaled once per zoom and not in every paint: a large picture drawn smooth is slow.
         const qreal ratio = devicePixelRatioF();
-        m_scaled = QPixmap::fromImage(
-            m_picture.scaled((QSizeF(size) * ratio).toSize(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+        m_scaled = QPixmap::fromImage(m_picture.scaled((QSizeF(size) * ratio).toSize(), Qt::IgnoreAspectRatio,
+                                                       Qt::SmoothTransformation));
         m_scaled.setDevicePixelRatio(ratio);
         resize(size);
     }
@@ -180,7 +180,7 @@ void ReaderPicture::paintEvent(QPaintEvent *)
     for (int n = 0; n < m_boxes.size(); ++n) {
         const QRectF box = QRectF(boxOnScreen(n)).adjusted(0.5, 0.5, -0.5, -0.5);
         const bool selected = n == m_selected;
-        const QColor colour = m_fixed.value(n)        ? ChosenColour
+        const QColor colour = m_fixed.value(n)       ? ChosenColour
                               : m_marked.contains(n) ? MarkedColour
                                                      : BoxColour;
         if (selected) {

@@ -151,7 +151,8 @@ ReaderWindow::ReaderWindow(const CharacterIndex &index, const WorkReader *reader
     m_text->setReadOnly(true);
     m_text->setTextInteractionFlags(Qt::NoTextInteraction);
     m_text->setFocusPolicy(Qt::NoFocus);
-    m_text->setFont(pixelFont(font(), 26, {QStringLiteral("Noto Serif CJK SC"), QStringLiteral("Noto Sans CJK SC")}));
+    m_text->setFont(
+        pixelFont(font(), 26, {QStringLiteral("Noto Serif CJK SC"), QStringLiteral("Noto Sans CJK SC")}));
     m_text->setLineWrapMode(QPlainTextEdit::NoWrap);
     m_text->setToolTip(tr("单击一个字，看它的候选字"));
     m_text->viewport()->setCursor(Qt::PointingHandCursor);
@@ -173,11 +174,12 @@ ReaderWindow::ReaderWindow(const CharacterIndex &index, const WorkReader *reader
     m_poemText->setObjectName(QStringLiteral("ReaderPoemText"));
     m_poemText->setWordWrap(true);
     m_poemText->setTextFormat(Qt::RichText);
-    m_poemText->setFont(pixelFont(font(), 17, {QStringLiteral("Noto Serif CJK SC"), QStringLiteral("Noto Sans CJK SC")}));
+    m_poemText->setFont(
+        pixelFont(font(), 17, {QStringLiteral("Noto Serif CJK SC"), QStringLiteral("Noto Sans CJK SC")}));
     m_poemNote->setObjectName(QStringLiteral("ReaderPoemNote"));
     m_poemNote->setWordWrap(true);
-    m_takePoem = toolButton(tr("采用诗中文字"), tr("把读出的字换成诗中的字（限候选之中有的）"), "ReaderTakePoem",
-                            m_poemPanel);
+    m_takePoem = toolButton(tr("采用诗中文字"), tr("把读出的字换成诗中的字（限候选之中有的）"),
+                            "ReaderTakePoem", m_poemPanel);
     auto *poemLayout = new QVBoxLayout(m_poemPanel);
     poemLayout->setContentsMargins(8, 6, 8, 8);
     poemLayout->setSpacing(4);
@@ -227,7 +229,8 @@ ReaderWindow::ReaderWindow(const CharacterIndex &index, const WorkReader *reader
             [this] { askForPicture(this, [this](const QString &path) { readFile(path); }); });
     connect(shortcut(this, {QKeySequence::Open}, "ReaderOpenAction"), &QAction::triggered, m_open,
             &QPushButton::click);
-    connect(m_direction, &QComboBox::activated, this, [this](int row) { setDirection(directions().value(row)); });
+    connect(m_direction, &QComboBox::activated, this,
+            [this](int row) { setDirection(directions().value(row)); });
     connect(zoomIn, &QPushButton::clicked, this, [this] { zoomBy(1.25); });
     connect(zoomOut, &QPushButton::clicked, this, [this] { zoomBy(0.8); });
     connect(fit, &QPushButton::clicked, this, [this] {
@@ -247,7 +250,8 @@ ReaderWindow::ReaderWindow(const CharacterIndex &index, const WorkReader *reader
     connect(m_picture, &ReaderPicture::characterClicked, this, &ReaderWindow::select);
     connect(m_picture, &ReaderPicture::edgeDragged, this, &ReaderWindow::moveEdge);
     connect(m_picture, &ReaderPicture::boxMenuRequested, this, &ReaderWindow::showBoxMenu);
-    connect(m_picture, &ReaderPicture::zoomWheeled, this, [this](int steps) { zoomBy(std::pow(1.25, steps)); });
+    connect(m_picture, &ReaderPicture::zoomWheeled, this,
+            [this](int steps) { zoomBy(std::pow(1.25, steps)); });
     connect(m_alternatives, &DrawingPadStrip::chosen, this, [this](int entry, bool) {
         const QList<int> &entries = m_alternatives->entries();
         const int n = int(entries.indexOf(entry));
@@ -278,7 +282,8 @@ void ReaderWindow::askForPicture(QWidget *owner, const std::function<void(const 
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setFileMode(QFileDialog::ExistingFile);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
-    dialog->setNameFilters({tr("图片 (*.png *.jpg *.jpeg *.bmp *.gif *.tif *.tiff *.webp)"), tr("所有文件 (*)")});
+    dialog->setNameFilters(
+        {tr("图片 (*.png *.jpg *.jpeg *.bmp *.gif *.tif *.tiff *.webp)"), tr("所有文件 (*)")});
     connect(dialog, &QFileDialog::fileSelected, owner, chosen);
     dialog->open();
 }
@@ -308,9 +313,10 @@ void ReaderWindow::readPicture(const QImage &picture)
     stopRunning();
     // The engine scales a large picture down itself; the picture on screen is kept no larger than a file
     // is read, so that zooming stays quick.
-    m_source = std::max(picture.width(), picture.height()) > PictureReadSide
-                   ? picture.scaled(PictureReadSide, PictureReadSide, Qt::KeepAspectRatio, Qt::SmoothTransformation)
-                   : picture;
+    m_source =
+        std::max(picture.width(), picture.height()) > PictureReadSide
+            ? picture.scaled(PictureReadSide, PictureReadSide, Qt::KeepAspectRatio, Qt::SmoothTransformation)
+            : picture;
     m_reading = {};
     m_poem = {};
     m_selected = -1;
@@ -329,9 +335,10 @@ void ReaderWindow::readPicture(const QImage &picture)
     showMessage({});
     const WorkReader *reader = m_reader;
     const QImage source = m_source;
-    run([reader, source](const WorkReader::Progress &progress, const std::atomic<bool> *cancel) {
-        return reader->read(source, {}, progress, cancel);
-    },
+    run(
+        [reader, source](const WorkReader::Progress &progress, const std::atomic<bool> *cancel) {
+            return reader->read(source, {}, progress, cancel);
+        },
         true);
 }
 
@@ -351,8 +358,9 @@ void ReaderWindow::run(Job job, bool counted)
             if (percent == *last)
                 return;
             *last = percent;
-            QMetaObject::invokeMethod(this, [this, generation, percent] { showProgress(generation, percent); },
-                                      Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this, generation, percent] { showProgress(generation, percent); },
+                Qt::QueuedConnection);
         };
         Outcome outcome;
         try {
@@ -364,8 +372,8 @@ void ReaderWindow::run(Job job, bool counted)
         } catch (const std::bad_alloc &) {
             outcome.error = tr("内存不够，读不了这张图片。");
         }
-        QMetaObject::invokeMethod(this, [this, generation, outcome] { finish(generation, outcome); },
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, generation, outcome] { finish(generation, outcome); }, Qt::QueuedConnection);
     }));
     m_progress->setRange(0, counted ? 100 : 0);
     m_progress->setValue(0);
@@ -524,8 +532,9 @@ void ReaderWindow::showSelected()
     m_text->setExtraSelections(marks);
 
     const ReadCharacter &c = m_reading.character(m_selected);
-    m_characterTitle->setText(c.fixed ? tr("第 %1 字“%2”的候选（你选定的）").arg(m_selected + 1).arg(c.reading().character)
-                                      : tr("第 %1 字“%2”的候选").arg(m_selected + 1).arg(c.reading().character));
+    m_characterTitle->setText(
+        c.fixed ? tr("第 %1 字“%2”的候选（你选定的）").arg(m_selected + 1).arg(c.reading().character)
+                : tr("第 %1 字“%2”的候选").arg(m_selected + 1).arg(c.reading().character));
     QList<int> entries;
     for (const ReadAlternative &a : c.alternatives)
         entries.append(m_index.find(a.character));
@@ -567,8 +576,8 @@ void ReaderWindow::showPoem()
         return;
     }
     QString title = QStringLiteral("<b>%1</b>").arg(toHtml(m_poem.title));
-    const QString byline = m_poem.dynasty.isEmpty() ? m_poem.author
-                                                     : tr("〔%1〕%2").arg(m_poem.dynasty, m_poem.author);
+    const QString byline =
+        m_poem.dynasty.isEmpty() ? m_poem.author : tr("〔%1〕%2").arg(m_poem.dynasty, m_poem.author);
     if (!byline.isEmpty())
         title += QStringLiteral("&nbsp;&nbsp;%1").arg(toHtml(byline));
     m_poemTitle->setText(title);
@@ -588,9 +597,11 @@ void ReaderWindow::showPoem()
         QString line;
         const QList<uint> codes = c.text.toUcs4();
         for (int offset = 0; offset < codes.size(); ++offset) {
-            const QString character = toHtml(QString::fromUcs4(reinterpret_cast<const char32_t *>(&codes[offset]), 1));
+            const QString character =
+                toHtml(QString::fromUcs4(reinterpret_cast<const char32_t *>(&codes[offset]), 1));
             if (otherwise.contains({clause, offset})) {
-                line += QStringLiteral("<span style='color:%1'><u>%2</u></span>").arg(DiffersColour.name(), character);
+                line += QStringLiteral("<span style='color:%1'><u>%2</u></span>")
+                            .arg(DiffersColour.name(), character);
                 ++marked;
             } else {
                 line += character;
@@ -633,21 +644,23 @@ void ReaderWindow::takePoemCharacters()
         else
             notAmong.append(tr("第 %1 字“%2”").arg(n + 1).arg(wanted));
     }
-    const QString note = notAmong.isEmpty() ? QString()
-                                            : tr("%1不在候选之中，未改；可拆开、合并或拖动字框后再试。")
-                                                  .arg(notAmong.join(tr("、")));
+    const QString note =
+        notAmong.isEmpty()
+            ? QString()
+            : tr("%1不在候选之中，未改；可拆开、合并或拖动字框后再试。").arg(notAmong.join(tr("、")));
     if (choices.isEmpty()) {
         showMessage(note);
         return;
     }
     const WorkReader *reader = m_reader;
     const Reading reading = m_reading;
-    run([reader, reading, choices](const WorkReader::Progress &, const std::atomic<bool> *) {
-        Reading taken = reading;
-        for (const auto &[number, alternative] : choices)
-            taken = reader->choose(taken, number, alternative);
-        return std::optional<Reading>(taken);
-    },
+    run(
+        [reader, reading, choices](const WorkReader::Progress &, const std::atomic<bool> *) {
+            Reading taken = reading;
+            for (const auto &[number, alternative] : choices)
+                taken = reader->choose(taken, number, alternative);
+            return std::optional<Reading>(taken);
+        },
         false);
     m_noteAfter = note; // said once the reading is back
 }
@@ -658,9 +671,10 @@ void ReaderWindow::choose(int number, int alternative)
         return;
     const WorkReader *reader = m_reader;
     const Reading reading = m_reading;
-    run([reader, reading, number, alternative](const WorkReader::Progress &, const std::atomic<bool> *) {
-        return std::optional<Reading>(reader->choose(reading, number, alternative));
-    },
+    run(
+        [reader, reading, number, alternative](const WorkReader::Progress &, const std::atomic<bool> *) {
+            return std::optional<Reading>(reader->choose(reading, number, alternative));
+        },
         false);
 }
 
@@ -670,9 +684,10 @@ void ReaderWindow::split(int number, int position)
         return;
     const WorkReader *reader = m_reader;
     const Reading reading = m_reading;
-    run([reader, reading, number, position](const WorkReader::Progress &, const std::atomic<bool> *) {
-        return std::optional<Reading>(reader->split(reading, number, position));
-    },
+    run(
+        [reader, reading, number, position](const WorkReader::Progress &, const std::atomic<bool> *) {
+            return std::optional<Reading>(reader->split(reading, number, position));
+        },
         false);
 }
 
@@ -682,9 +697,10 @@ void ReaderWindow::merge(int number)
         return;
     const WorkReader *reader = m_reader;
     const Reading reading = m_reading;
-    run([reader, reading, number](const WorkReader::Progress &, const std::atomic<bool> *) {
-        return std::optional<Reading>(reader->merge(reading, number));
-    },
+    run(
+        [reader, reading, number](const WorkReader::Progress &, const std::atomic<bool> *) {
+            return std::optional<Reading>(reader->merge(reading, number));
+        },
         false);
 }
 
@@ -694,9 +710,10 @@ void ReaderWindow::moveEdge(int number, bool end, int position)
         return;
     const WorkReader *reader = m_reader;
     const Reading reading = m_reading;
-    run([reader, reading, number, end, position](const WorkReader::Progress &, const std::atomic<bool> *) {
-        return std::optional<Reading>(reader->moveEdge(reading, number, end, position));
-    },
+    run(
+        [reader, reading, number, end, position](const WorkReader::Progress &, const std::atomic<bool> *) {
+            return std::optional<Reading>(reader->moveEdge(reading, number, end, position));
+        },
         false);
 }
 
@@ -707,9 +724,10 @@ void ReaderWindow::setDirection(ReadingDirection direction)
     const WorkReader *reader = m_reader;
     const Reading reading = m_reading;
     m_selected = -1;
-    run([reader, reading, direction](const WorkReader::Progress &, const std::atomic<bool> *) {
-        return std::optional<Reading>(reader->withDirection(reading, direction));
-    },
+    run(
+        [reader, reading, direction](const WorkReader::Progress &, const std::atomic<bool> *) {
+            return std::optional<Reading>(reader->withDirection(reading, direction));
+        },
         false);
 }
 
@@ -753,12 +771,14 @@ void ReaderWindow::showBoxMenu(int number, QPoint picturePoint, QPoint globalPos
     const bool down = m_reading.direction == ReadingDirection::ColumnsRightToLeft;
     const int from = down ? c.box.top() : c.box.left();
     const int to = down ? c.box.bottom() : c.box.right();
-    const int at = std::clamp(down ? picturePoint.y() : picturePoint.x(), from + 1, std::max(from + 1, to - 1));
+    const int at =
+        std::clamp(down ? picturePoint.y() : picturePoint.x(), from + 1, std::max(from + 1, to - 1));
     QAction *splitIt = menu->addAction(tr("拆开"));
     splitIt->setObjectName(QStringLiteral("ReaderSplitAction"));
     splitIt->setToolTip(tr("在这里把字框一分为二"));
     connect(splitIt, &QAction::triggered, this, [this, number, at] { split(number, at); });
-    const bool hasNext = number + 1 < m_reading.characterCount() && m_reading.character(number + 1).line == c.line;
+    const bool hasNext =
+        number + 1 < m_reading.characterCount() && m_reading.character(number + 1).line == c.line;
     QAction *mergeIt = menu->addAction(tr("与下一字合并"));
     mergeIt->setObjectName(QStringLiteral("ReaderMergeAction"));
     mergeIt->setEnabled(hasNext);

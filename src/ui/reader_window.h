@@ -91,7 +91,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    using Job = std::function<std::optional<Reading>(const WorkReader::Progress &, const std::atomic<bool> *)>;
+    using Job =
+        std::function<std::optional<Reading>(const WorkReader::Progress &, const std::atomic<bool> *)>;
     struct Outcome {
         std::optional<Reading> reading;
         PoemMatch poem;
@@ -125,7 +126,7 @@ private:
     Reading m_reading;
     PoemMatch m_poem;
     int m_selected = -1;
-    bool m_fit = true; // the picture follows the window's size until zoomed by hand
+    bool m_fit = true;          // the picture follows the window's size until zoomed by hand
     QList<int> m_textPositions; // of each character in the text, by number
     QString m_noteAfter;        // said when the edit under way is done
 
