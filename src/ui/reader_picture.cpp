@@ -191,12 +191,14 @@ void ReaderPicture::paintEvent(QPaintEvent *)
         painter.setPen(QPen(colour, selected ? 3 : 1.5));
         painter.setBrush(Qt::NoBrush);
         painter.drawRect(box);
-        // The number on a tab at the box's corner, outside the ink it frames where there is room.
+        // The number on a tab beside the box, in the gap between the lines (left of a column, above a
+        // row), where it hides no ink; inside the corner when there is no room.
         const QString label = QString::number(n + 1);
         const QSizeF tab(metrics.horizontalAdvance(label) + 6, metrics.height() + 1);
-        QPointF corner = box.topLeft() - QPointF(0, tab.height());
-        if (corner.y() < 0)
-            corner.setY(box.top());
+        QPointF corner =
+            runsDown() ? box.topLeft() - QPointF(tab.width(), 0) : box.topLeft() - QPointF(0, tab.height());
+        if (corner.x() < 0 || corner.y() < 0)
+            corner = box.topLeft();
         const QRectF tabRect(corner, tab);
         painter.fillRect(tabRect, colour);
         painter.setPen(Qt::white);

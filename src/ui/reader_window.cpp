@@ -22,8 +22,8 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QTextBlock>
 #include <QThread>
 #include <QTimer>
@@ -113,7 +113,12 @@ ReaderWindow::ReaderWindow(const CharacterIndex &index, const WorkReader *reader
     setObjectName(QStringLiteral("ReaderWindow"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(tr("读帖"));
-    resize(1120, 760);
+    // Large enough for a quatrain's picture beside its text, the alternatives and the poem; never larger
+    // than the screen.
+    QSize size(1180, 860);
+    if (const QScreen *screen = owner ? owner->screen() : QGuiApplication::primaryScreen())
+        size = size.boundedTo(screen->availableGeometry().size() * 0.92);
+    resize(size);
 
     m_open = toolButton(tr("打开图片…"), tr("打开一张作品的图片 (Ctrl+O)"), "ReaderOpen", this);
     m_direction->setObjectName(QStringLiteral("ReaderDirection"));
@@ -171,6 +176,7 @@ ReaderWindow::ReaderWindow(const CharacterIndex &index, const WorkReader *reader
     m_poemPanel->setFrameShape(QFrame::StyledPanel);
     m_poemTitle->setObjectName(QStringLiteral("ReaderPoemTitle"));
     m_poemTitle->setWordWrap(true);
+    m_poemTitle->setFont(pixelFont(font(), 15));
     m_poemText->setObjectName(QStringLiteral("ReaderPoemText"));
     m_poemText->setWordWrap(true);
     m_poemText->setTextFormat(Qt::RichText);
@@ -378,6 +384,7 @@ void ReaderWindow::run(Job job, bool counted)
     m_progress->setRange(0, counted ? 100 : 0);
     m_progress->setValue(0);
     setBusy(true);
+    m_text->setPlaceholderText(tr("正在识读……"));
     if (counted) {
         m_progress->show();
     } else {
@@ -455,6 +462,8 @@ void ReaderWindow::setBusy(bool busy)
 void ReaderWindow::showMessage(const QString &text)
 {
     m_message->setText(text);
+    // Where the text would be, too, so that a picture that gave none says why there.
+    m_text->setPlaceholderText(m_busy ? tr("正在识读……") : text);
 }
 
 QString ReaderWindow::message() const
@@ -483,7 +492,6 @@ void ReaderWindow::showReading()
         position += int(text.size()) + 1;
     }
     m_text->setPlainText(lines.join(u'\n'));
-    m_text->setPlaceholderText(m_busy ? tr("正在识读……") : QString());
     setBusy(m_busy);
     showPoem();
     showSelected();
@@ -610,7 +618,7 @@ void ReaderWindow::showPoem()
         line += toHtml(c.mark);
         // The clauses the work writes in the window's own colour; the rest of the poem quieter.
         text += c.matched ? line : QStringLiteral("<span style='color:#9a9da4'>%1</span>").arg(line);
-        if (c.mark == u"。" || c.mark == u"？" || c.mark == u"！" || clause + 1 == m_poem.clauses.size())
+        if ((c.mark == u"。" || c.mark == u"？" || c.mark == u"！") && clause + 1 < m_poem.clauses.size())
             text += QStringLiteral("<br>");
     }
     m_poemText->setText(text);

@@ -56,8 +56,8 @@ QImage workPicture(const QStringList &lines, bool columns = true, int size = 150
             const QPainterPath outline = handOutline(hand, handDrawnForm(hand, character));
             const int line = gap + l * (size + 2 * gap) + gap;
             const int step = 2 * gap + c * (size + gap);
-            const QRectF box = columns ? QRectF(across - line - size, step, size, size)
-                                       : QRectF(step, line, size, size);
+            const QRectF box =
+                columns ? QRectF(across - line - size, step, size, size) : QRectF(step, line, size, size);
             paintOutline(painter, outline, box, QColor(0x20, 0x1c, 0x18));
         }
     }
@@ -124,8 +124,8 @@ struct FakePoem {
                 for (const ReadAlternative &a : read.alternatives)
                     among = among || a.character == wanted;
                 aligned.kind = read.reading().character == wanted ? AlignedCharacter::Same
-                               : among                             ? AlignedCharacter::Alternative
-                                                                   : AlignedCharacter::Differs;
+                               : among                            ? AlignedCharacter::Alternative
+                                                                  : AlignedCharacter::Differs;
                 match.characters.append(aligned);
             }
         }
@@ -335,9 +335,11 @@ void TestReaderWindow::aCharacterPickedShowsItsAlternatives()
         QPlainTextEdit *text = reader()->textView();
         QTextCursor cursor(text->document()->findBlockByNumber(1));
         const QRect place = text->cursorRect(cursor);
-        QTest::mouseClick(text->viewport(), Qt::LeftButton, {}, place.center() + QPoint(place.height() / 3, 0));
+        QTest::mouseClick(text->viewport(), Qt::LeftButton, {},
+                          place.center() + QPoint(place.height() / 3, 0));
     } else {
-        QTest::mouseClick(reader()->picture(), Qt::LeftButton, {}, reader()->picture()->boxOnScreen(number).center());
+        QTest::mouseClick(reader()->picture(), Qt::LeftButton, {},
+                          reader()->picture()->boxOnScreen(number).center());
     }
     QCOMPARE(reader()->selected(), number);
     QCOMPARE(reader()->picture()->selected(), number);
@@ -441,7 +443,8 @@ void TestReaderWindow::turningTheDirectionReadsAgain()
     QCOMPARE(direction->currentIndex(), before.direction == ReadingDirection::ColumnsRightToLeft ? 0
                                         : before.direction == ReadingDirection::RowsLeftToRight  ? 1
                                                                                                  : 2);
-    const QList<ReadingDirection> table = {ReadingDirection::ColumnsRightToLeft, ReadingDirection::RowsLeftToRight,
+    const QList<ReadingDirection> table = {ReadingDirection::ColumnsRightToLeft,
+                                           ReadingDirection::RowsLeftToRight,
                                            ReadingDirection::RowsRightToLeft};
     for (int row = 0; row < 3; ++row) {
         const Reading now = reader()->reading();
