@@ -146,7 +146,60 @@ QRect InkFrame::fromPicture(const QRect &r) const
     }
 }
 
-WorkLayout findLines(const InkFrame &frame)
+InkParts inkParts(const QImage &ink)
+{
+    InkParts parts;
+    const int width = ink.width(), height = ink.height();
+    std::vector<uchar> seen(size_t(width) * height);
+    std::vector<int> stack;
+    struct Part {
+        long long area;
+        int side;
+    };
+    std::vector<Part> found;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            if (ink.constScanLine(y)[x] >= 128 || seen[size_t(y) * width + x])
+                continue;
+            long long area = 0;
+            int x0 = x, x1 = x, y0 = y, y1 = y;
+            stack.push_back(y * width + x);
+            seen[size_t(y) * width + x] = 1;
+            while (!stack.empty()) {
+                const int at = stack.back();
+                stack.pop_back();
+                ++area;
+                const int px = at % width, py = at / width;
+                x0 = std::min(x0, px);
+                x1 = std::max(x1, px);
+                y0 = std::min(y0, py);
+                y1 = std::max(y1, py);
+                for (int qy = std::max(0, py - 1); qy <= std::min(height - 1, py + 1); ++qy)
+                    for (int qx = std::max(0, px - 1); qx <= std::min(width - 1, px + 1); ++qx)
+                        if (!seen[size_t(qy) * width + qx] && ink.constScanLine(qy)[qx] < 128) {
+                            seen[size_t(qy) * width + qx] = 1;
+                            stack.push_back(qy * width + qx);
+                        }
+            }
+            parts.inked += area;
+            parts.largest = std::max(parts.largest, area);
+            if (area >= 4) {
+                ++parts.count;
+                found.push_back({area, std::max(x1 - x0, y1 - y0) + 1});
+            }
+        }
+    std::vector<int> sides;
+    for (const Part &part : found)
+        if (part.area * 20 >= parts.largest)
+            sides.push_back(part.side);
+    if (!sides.empty()) {
+        std::nth_element(sides.begin(), sides.begin() + sides.size() / 2, sides.end());
+        parts.typicalSize = sides[sides.size() / 2];
+    }
+    return parts;
+}
+
+WorkLayout findLines(const InkFrame &frame, int typicalSize)
 {
     WorkLayout layout;
     const std::vector<int> projection = crossProjection(frame);
@@ -173,7 +226,7 @@ WorkLayout findLines(const InkFrame &frame)
 
     // A thin run is the side stroke of a character, or a gap that happens to run through every
     // character of a short line: joined to the nearer neighbour when one is close.
-    int size = medianWidth(runs, projection);
+    int size = std::max(medianWidth(runs, projection), typicalSize);
     for (bool joined = true; joined && runs.size() > 1;) {
         joined = false;
         for (size_t i = 0; i < runs.size(); ++i) {
@@ -182,7 +235,7 @@ WorkLayout findLines(const InkFrame &frame)
             const int before = i > 0 ? runs[i].start - runs[i - 1].end : INT_MAX;
             const int after = i + 1 < runs.size() ? runs[i + 1].start - runs[i].end : INT_MAX;
             const int gap = std::min(before, after);
-            if (gap > size / 2)
+            if (gap > 0.8 * size)
                 continue;
             if (before <= after) {
                 runs[i - 1].end = runs[i].end;
@@ -332,18 +385,20 @@ QRect inkBox(const InkFrame &frame, Span band, Span span)
     return x1 < 0 ? QRect() : QRect(QPoint(x0, y0), QPoint(x1, y1));
 }
 
-ReadingDirection guessDirection(const QImage &ink)
+ReadingDirection guessDirection(const QImage &ink, int typicalSize)
 {
-    // Characters a line holds, by the ink: along its extent over its width. The reading whose lines
+    // Characters a line holds: its pieces' length over its width, gaps left out. The reading whose lines
     // hold more characters is the one the writer made; a square grid stays in columns.
     auto perLine = [&](ReadingDirection direction) {
         const InkFrame frame(ink, direction);
-        const WorkLayout layout = findLines(frame);
+        const WorkLayout layout = findLines(frame, typicalSize);
         double sum = 0, weight = 0;
         for (const LayoutLine &line : layout.lines) {
-            const double length = line.pieces.back().end - line.pieces.front().start;
+            double length = 0;
+            for (const Span &piece : line.pieces)
+                length += piece.length();
             const double w = line.band.length();
-            sum += length / std::max(1.0, w) * w;
+            sum += length;
             weight += w;
         }
         return weight > 0 ? sum / weight : 0.0;

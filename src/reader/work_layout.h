@@ -49,9 +49,19 @@ struct WorkLayout {
     int characterSize = 0;         // the typical width of a line, which is about a character's size
 };
 
+// The ink's connected parts (8-neighbours): how much there is, how large, how many.
+struct InkParts {
+    long long inked = 0;   // pixels
+    long long largest = 0; // pixels of the largest part
+    int count = 0;         // parts of more than a speck
+    int typicalSize = 0;   // the median long side of the larger parts: about a stroke's or a character's size
+};
+InkParts inkParts(const QImage &ink);
+
 // The lines of the ink, found from its projection across: runs of ink between clear gaps, runs too thin
-// to be a line of characters joined to their neighbour or left out. Empty when there is no ink.
-WorkLayout findLines(const InkFrame &frame);
+// to be a line of characters (against the lines' width and `typicalSize`, which tells the strokes of one
+// character such as 川 from lines) joined to their neighbour or left out. Empty when there is no ink.
+WorkLayout findLines(const InkFrame &frame, int typicalSize = 0);
 
 // The pieces of one line: its ink along the band, cut at every gap and at the thin joins where two
 // characters may touch; `characterSize` sets what is thin and how short a piece may be.
@@ -62,4 +72,4 @@ QRect inkBox(const InkFrame &frame, Span band, Span span);
 
 // Which direction the ink's lines run in: rows when its projection down the picture separates lines more
 // clearly than across it (or it is one wide line), else columns right to left.
-ReadingDirection guessDirection(const QImage &ink);
+ReadingDirection guessDirection(const QImage &ink, int typicalSize = 0);

@@ -50,6 +50,7 @@ struct ReadingState {
     QImage ink;       // the working picture, black on white
     double scale = 1; // working pixels a picture pixel
     QSize pictureSize;
+    int typicalSize = 0; // of the ink's parts
     ReadOptions options; // its direction resolved
     std::shared_ptr<const InkFrame> frame;
     WorkLayout layout;
@@ -225,7 +226,8 @@ public:
             const CandidateScore &cs = *s.scores.at({node.line, node.span.start, node.span.end});
             scoreOf[n] = &cs;
             Lattice::Edge edge{node.from, node.to, {}};
-            const float base = o.shapeWeight * cs.shape + o.characterBonus;
+            const float base = o.shapeWeight * cs.shape +
+                               (o.useLanguageModel && m_model ? o.characterBonus : o.plainCharacterBonus);
             for (int c = 0; c < int(cs.candidates.size()) && c < tried; ++c) {
                 const ScoredCandidate &sc = cs.candidates[size_t(c)];
                 if (node.pin && !node.pin->character.isEmpty() &&
@@ -440,52 +442,21 @@ std::optional<Reading> WorkReader::read(const QImage &picture, const ReadOptions
     const int width = state->ink.width(), height = state->ink.height();
 
     // Ink over much of the picture in large blobs is a photo; thousands of small specks a page of print.
-    std::vector<int> label(size_t(width) * height, -1);
-    std::vector<int> stack;
-    long long inked = 0, largest = 0;
-    int components = 0;
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            if (state->ink.constScanLine(y)[x] >= 128 || label[size_t(y) * width + x] >= 0)
-                continue;
-            long long area = 0;
-            stack.push_back(y * width + x);
-            label[size_t(y) * width + x] = components;
-            while (!stack.empty()) {
-                const int at = stack.back();
-                stack.pop_back();
-                ++area;
-                const int px = at % width, py = at / width;
-                for (int dy = -1; dy <= 1; ++dy)
-                    for (int dx = -1; dx <= 1; ++dx) {
-                        const int qx = px + dx, qy = py + dy;
-                        if (qx < 0 || qy < 0 || qx >= width || qy >= height)
-                            continue;
-                        int &l = label[size_t(qy) * width + qx];
-                        if (l < 0 && state->ink.constScanLine(qy)[qx] < 128) {
-                            l = components;
-                            stack.push_back(qy * width + qx);
-                        }
-                    }
-            }
-            inked += area;
-            largest = std::max(largest, area);
-            components += area >= 4;
-            if (cancel && cancel->load())
-                return std::nullopt;
-        }
-    std::vector<int>().swap(label);
+    const InkParts parts = inkParts(state->ink);
+    if (cancel && cancel->load())
+        return std::nullopt;
     const double area = double(width) * height;
-    if (inked > mostInk * area || largest > largestComponent * area)
+    if (parts.inked > mostInk * area || parts.largest > largestComponent * area)
         throw AppError(QStringLiteral("这张图不像书法作品：深色连成大片，像是照片。"));
-    if (components > mostComponents)
+    if (parts.count > mostComponents)
         throw AppError(QStringLiteral("这张图不像书法作品：细碎的小块太多，像是网页截图或印刷的文字。"));
 
     state->options = options;
     if (state->options.direction == ReadingDirection::Automatic)
-        state->options.direction = guessDirection(state->ink);
+        state->options.direction = guessDirection(state->ink, parts.typicalSize);
+    state->typicalSize = parts.typicalSize;
     state->frame = std::make_shared<InkFrame>(state->ink, state->options.direction);
-    state->layout = findLines(*state->frame);
+    state->layout = findLines(*state->frame, parts.typicalSize);
     if (state->layout.lines.empty())
         throw AppError(QStringLiteral("图中没有找到成列或成行的字。"));
     const int longSide = std::max(width, height);
@@ -586,9 +557,11 @@ Reading WorkReader::withDirection(const Reading &reading, ReadingDirection direc
     state->scale = old.scale;
     state->pictureSize = old.pictureSize;
     state->options = old.options;
-    state->options.direction = direction == ReadingDirection::Automatic ? guessDirection(old.ink) : direction;
+    state->typicalSize = old.typicalSize;
+    state->options.direction =
+        direction == ReadingDirection::Automatic ? guessDirection(old.ink, old.typicalSize) : direction;
     state->frame = std::make_shared<InkFrame>(state->ink, state->options.direction);
-    state->layout = findLines(*state->frame);
+    state->layout = findLines(*state->frame, old.typicalSize);
     if (state->layout.lines.empty())
         throw AppError(QStringLiteral("图中没有找到成列或成行的字。"));
     state->cuts.assign(state->layout.lines.size(), {});

@@ -71,11 +71,12 @@ struct Reading {
 // How a reading is scored. The three costs are added with these weights (log-probabilities, natural logs).
 struct ReadOptions {
     ReadingDirection direction = ReadingDirection::Automatic;
-    bool useLanguageModel = true;  // off: the recognizer and the shapes alone (for measuring)
-    float recognizerWeight = 1.0f; // times log P(c | ink), a log-softmax over the net's list
-    float shapeWeight = 1.0f;      // times the shape's log-likelihood (proportions, gaps inside)
-    float languageWeight = 0.5f;   // times log P(c | a b)
-    float characterBonus = 2.5f;   // added per character, so that a reading is not short of characters
+    bool useLanguageModel = true;      // off: the recognizer and the shapes alone (for measuring)
+    float recognizerWeight = 1.0f;     // times log P(c | ink), a log-softmax over the net's list
+    float shapeWeight = 1.0f;          // times the shape's log-likelihood (proportions, gaps inside)
+    float languageWeight = 0.5f;       // times log P(c | a b)
+    float characterBonus = 2.5f;       // added per character, so that a reading is not short of characters
+    float plainCharacterBonus = -1.0f; // the same without the language model, whose cost it offsets
     int beamWidth = 24;
 };
 

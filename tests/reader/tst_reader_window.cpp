@@ -75,16 +75,10 @@ QImage largeWork()
     return workPicture({u"床前明月光"_s, u"疑是地上霜"_s, u"举头望明月"_s, u"低头思故乡"_s}, true, 260);
 }
 
-const LanguageModel &model()
-{
-    static const LanguageModel languageModel(LanguageModel::embeddedModel());
-    return languageModel;
-}
-
 // The engine the window reads with, on the same data: the window must show what it reads.
 const WorkReader &engine()
 {
-    static const WorkReader reader(embeddedRecognizer(), &model());
+    static const WorkReader reader(embeddedRecognizer(), &embeddedLanguageModel());
     return reader;
 }
 

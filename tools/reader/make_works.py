@@ -8,10 +8,15 @@ never saw. Each character is drawn in the form assets/fonts/hands.tsv names for 
 character the hand lacks are passed over.
 
     make_works.py OUT_DIR [--hand kouzan-sousyo] [--count 20] [--seed 1] [--layout columns|rows|line]
-                  [--size 1600x1200]
+                  [--size 1600x1200] [--plain]
 
 writes OUT_DIR/work-NNN.png and OUT_DIR/truth.tsv (file name, the text with its lines split by "/"),
 which quillory-read --truth reads.
+
+    make_works.py --fixture TEXT OUT.png [--hand kouzan-gyosho] [--layout columns|rows] [--overlap PX]
+
+draws a small fixture for the tests: TEXT (lines split by "/") in plain black on white, each character
+at 120 px, the next one OVERLAP pixels into its ink (touching characters), columns right to left.
 """
 
 import argparse
@@ -24,22 +29,24 @@ from PIL import Image, ImageDraw, ImageFilter, ImageFont
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
 FONTS = ROOT / "assets" / "fonts"
-FONT_OF_HAND = {
-    "liu-jian-mao-cao": "cursive-subset.ttf",
-    "kouzan-sousyo": "hand-kouzan-sousyo.ttf",
-    "kouzan-gyosho": "hand-kouzan-gyosho.ttf",
-    "aoyagi-soseki": "hand-aoyagi-soseki.ttf",
-    "zhi-mang-xing": "hand-zhi-mang-xing.ttf",
-    "long-cang": "hand-long-cang.ttf",
-}
+
+
+def hand_names():
+    """The hands, as the header of hands.tsv names them."""
+    with open(FONTS / "hands.tsv", encoding="utf-8") as f:
+        return f.readline().lstrip("#").split()[1:]
+
+
+def font_of(hand):
+    # The charts' hand is the cut-down cursive font; the others are cut to hand-NAME.ttf.
+    return FONTS / ("cursive-subset.ttf" if hand == "liu-jian-mao-cao" else f"hand-{hand}.ttf")
 
 
 def hand_forms(hand):
     forms = {}
     with open(FONTS / "hands.tsv", encoding="utf-8") as f:
+        column = ["character", *hand_names()].index(hand)
         rows = csv.reader((line for line in f if not line.startswith("#")), delimiter="\t")
-        header = ["character", *FONT_OF_HAND]
-        column = header.index(hand)
         for row in rows:
             if len(row) > column and row[column]:
                 forms[row[0]] = row[column]
@@ -132,19 +139,51 @@ def lay_out(lines, forms, font_path, width, height, layout, rng):
     return ink
 
 
+def fixture(text, path, hand, layout, overlap):
+    forms = hand_forms(hand)
+    font = ImageFont.truetype(str(font_of(hand)), 120)
+    lines = text.split("/")
+    glyphs = [[glyph(font, forms[ch], 120) for ch in line] for line in lines]
+    pitch = 170
+    longest = max(sum((g.shape[0] if layout == "columns" else g.shape[1]) - overlap for g in line) for line in glyphs)
+    along = longest + overlap + 40
+    width, height = (pitch * len(lines), along) if layout == "columns" else (along, pitch * len(lines))
+    ink = np.zeros((height, width), dtype=np.float32)
+    for li, line in enumerate(glyphs):
+        centre = (width - pitch * (li + 0.5)) if layout == "columns" else pitch * (li + 0.5)
+        at = 20
+        for g in line:
+            gh, gw = g.shape
+            if layout == "columns":
+                x0, y0 = int(centre - gw / 2), at
+                at += gh - overlap
+            else:
+                x0, y0 = at, int(centre - gh / 2)
+                at += gw - overlap
+            ink[y0:y0 + gh, x0:x0 + gw] = np.maximum(ink[y0:y0 + gh, x0:x0 + gw], g)
+    Image.fromarray((255 - ink * 255).astype(np.uint8)).save(path, optimize=True)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("out")
-    parser.add_argument("--hand", default="kouzan-sousyo", choices=sorted(FONT_OF_HAND))
+    parser.add_argument("--hand", default="kouzan-sousyo", choices=hand_names())
     parser.add_argument("--count", type=int, default=20)
     parser.add_argument("--seed", type=int, default=1)
     parser.add_argument("--layout", default="columns", choices=["columns", "rows", "line"])
     parser.add_argument("--size", default="1600x1200")
     parser.add_argument("--rubbings", type=float, default=0.3, help="share of white-on-black rubbings")
+    parser.add_argument("--plain", action="store_true", help="black on white, no grain: small files to commit")
+    parser.add_argument("--fixture", metavar="TEXT")
+    parser.add_argument("--overlap", type=int, default=0)
     args = parser.parse_args()
+    if args.fixture:
+        hand = args.hand if args.hand != "kouzan-sousyo" else "kouzan-gyosho"
+        fixture(args.fixture, args.out, hand, "rows" if args.layout == "rows" else "columns", args.overlap)
+        return
     width, height = (int(v) for v in args.size.split("x"))
     forms = hand_forms(args.hand)
-    font_path = FONTS / FONT_OF_HAND[args.hand]
+    font_path = font_of(args.hand)
     rng = np.random.default_rng(args.seed)
     pick = random.Random(args.seed)
     poems = [(pid, clauses) for pid, clauses in quatrains()
@@ -163,11 +202,15 @@ def main():
             ink = lay_out(lines, forms, font_path, width, height, "rows" if args.layout == "rows" else "columns", rng)
             ink = np.asarray(Image.fromarray((ink * 255).astype(np.uint8)).filter(ImageFilter.GaussianBlur(0.8)),
                              dtype=np.float32) / 255.0
+            name = f"work-{n:03d}.png"
+            if args.plain:
+                Image.fromarray(np.where(ink > 0.5, 0, 255).astype(np.uint8)).convert("1").save(out / name, optimize=True)
+                truth.write(f"{name}\t{'/'.join(lines)}\t{args.hand}\t{pid}\n")
+                continue
             ground = paper(width, height, rng, rubbing)
             colour = 235.0 if rubbing else 25.0
             picture = ground * (1 - ink) + colour * ink
             picture += rng.normal(0, 4, picture.shape)
-            name = f"work-{n:03d}.png"
             Image.fromarray(np.clip(picture, 0, 255).astype(np.uint8)).convert("RGB").save(out / name)
             truth.write(f"{name}\t{'/'.join(lines)}\t{args.hand}\t{pid}\n")
 

@@ -129,7 +129,14 @@ int main(int argc, char *argv[])
                                    QStringLiteral("B"));
     const QCommandLineOption shape(QStringLiteral("shape-weight"),
                                    QStringLiteral("The shape's weight (default 1)."), QStringLiteral("S"));
-    parser.addOptions({direction, plain, modelFile, truthFile, weight, bonus, shape});
+    const QCommandLineOption plainBonus(
+        QStringLiteral("plain-character-bonus"),
+        QStringLiteral("The bonus per character without the language model (default -1)."),
+        QStringLiteral("B"));
+    const QCommandLineOption boxes(
+        QStringLiteral("boxes"),
+        QStringLiteral("Also print each character's box and its likeliest alternatives."));
+    parser.addOptions({direction, plain, modelFile, truthFile, weight, bonus, plainBonus, shape, boxes});
     parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("Pictures of works."),
                                  QStringLiteral("FILE..."));
     parser.process(app);
@@ -156,6 +163,8 @@ int main(int argc, char *argv[])
         options.languageWeight = parser.value(weight).toFloat();
     if (parser.isSet(bonus))
         options.characterBonus = parser.value(bonus).toFloat();
+    if (parser.isSet(plainBonus))
+        options.plainCharacterBonus = parser.value(plainBonus).toFloat();
     if (parser.isSet(shape))
         options.shapeWeight = parser.value(shape).toFloat();
 
@@ -212,6 +221,23 @@ int main(int argc, char *argv[])
                 if (files.size() > 1)
                     print(stdout, file + QLatin1Char('\n'));
                 print(stdout, reading.text() + QLatin1Char('\n'));
+                if (parser.isSet(boxes)) {
+                    for (int i = 0; i < reading.characterCount(); ++i) {
+                        const ReadCharacter &c = reading.character(i);
+                        QStringList alternatives;
+                        for (const ReadAlternative &a : c.alternatives.mid(0, 5))
+                            alternatives.append(
+                                QStringLiteral("%1 %2").arg(a.character).arg(a.probability, 0, 'f', 3));
+                        print(stdout, QStringLiteral("%1\t%2\t%3,%4 %5x%6\t%7\n")
+                                          .arg(i)
+                                          .arg(c.reading().character)
+                                          .arg(c.box.x())
+                                          .arg(c.box.y())
+                                          .arg(c.box.width())
+                                          .arg(c.box.height())
+                                          .arg(alternatives.join(QStringLiteral(", "))));
+                    }
+                }
                 // The poem the reading writes, title, author and dynasty, goes here once the poem index
                 // can be asked.
                 const QString name = QFileInfo(file).fileName();
