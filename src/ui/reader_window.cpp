@@ -69,11 +69,6 @@ const QList<ReadingDirection> &directions()
     return all;
 }
 
-QString toHtml(const QString &text)
-{
-    return text.toHtmlEscaped();
-}
-
 } // namespace
 
 QList<PoemQueryLine> poemQuery(const Reading &reading)
@@ -127,7 +122,7 @@ ReaderWindow::ReaderWindow(const CharacterIndex &index, const WorkReader *reader
     m_direction->setFocusPolicy(Qt::NoFocus);
     QPushButton *zoomOut = toolButton(tr("−"), tr("缩小 (−)"), "ReaderZoomOut", this);
     QPushButton *zoomIn = toolButton(tr("+"), tr("放大 (+)"), "ReaderZoomIn", this);
-    QPushButton *fit = toolButton(tr("适合窗口"), tr("整张图片放进窗口 (0)"), "ReaderFit", this);
+    QPushButton *fit = toolButton(tr("适合窗口"), tr("整张图片放进窗口 (Ctrl+0)"), "ReaderFit", this);
     zoomOut->setFixedWidth(32);
     zoomIn->setFixedWidth(32);
     m_copy = toolButton(tr("复制文字"), tr("把识读的文字复制到剪贴板 (Ctrl+C)"), "ReaderCopy", this);
@@ -164,7 +159,7 @@ ReaderWindow::ReaderWindow(const CharacterIndex &index, const WorkReader *reader
     m_text->viewport()->installEventFilter(this);
 
     m_characterTitle->setObjectName(QStringLiteral("ReaderCharacterTitle"));
-    m_alternatives->setClickHint(tr("单击选用这个字"));
+    m_alternatives->setClickHint(tr("单击（或按它的数字键）选用这个字"));
     m_reveal = toolButton(tr("在图表中找出"), tr("在图表中框出这个字"), "ReaderReveal", this);
     m_enlarge = toolButton(tr("放大查看"), tr("放大查看这个字的各家草书"), "ReaderEnlarge", this);
     auto *characterButtons = new QHBoxLayout;
@@ -248,8 +243,18 @@ ReaderWindow::ReaderWindow(const CharacterIndex &index, const WorkReader *reader
             &QAction::triggered, zoomIn, &QPushButton::click);
     connect(shortcut(this, {QKeySequence::ZoomOut, QKeySequence(Qt::Key_Minus)}, "ReaderZoomOutAction"),
             &QAction::triggered, zoomOut, &QPushButton::click);
-    connect(shortcut(this, {QKeySequence(Qt::Key_0)}, "ReaderFitAction"), &QAction::triggered, fit,
+    connect(shortcut(this, {QKeySequence(Qt::CTRL | Qt::Key_0)}, "ReaderFitAction"), &QAction::triggered, fit,
             &QPushButton::click);
+    // As on the pad, 1 to 0 take the character's first to tenth alternative.
+    for (int n = 0; n < DrawingPadStrip::Capacity; ++n) {
+        QAction *take =
+            shortcut(this, {QKeySequence(Qt::Key_1 + (n == 9 ? -1 : n))}, "ReaderAlternativeAction");
+        connect(take, &QAction::triggered, this, [this, n] {
+            if (m_selected >= 0 && n < m_reading.character(m_selected).alternatives.size() &&
+                n != m_reading.character(m_selected).chosen)
+                choose(m_selected, n);
+        });
+    }
     connect(m_copy, &QPushButton::clicked, this, &ReaderWindow::copyText);
     connect(shortcut(this, {QKeySequence::Copy}, "ReaderCopyAction"), &QAction::triggered, this,
             &ReaderWindow::copyText);
@@ -583,11 +588,11 @@ void ReaderWindow::showPoem()
         m_takePoem->hide();
         return;
     }
-    QString title = QStringLiteral("<b>%1</b>").arg(toHtml(m_poem.title));
+    QString title = QStringLiteral("<b>%1</b>").arg(m_poem.title.toHtmlEscaped());
     const QString byline =
         m_poem.dynasty.isEmpty() ? m_poem.author : tr("〔%1〕%2").arg(m_poem.dynasty, m_poem.author);
     if (!byline.isEmpty())
-        title += QStringLiteral("&nbsp;&nbsp;%1").arg(toHtml(byline));
+        title += QStringLiteral("&nbsp;&nbsp;%1").arg(byline.toHtmlEscaped());
     m_poemTitle->setText(title);
 
     // The poem's characters the reading has otherwise, or lacks, in the colour the text marks them with.
@@ -605,8 +610,8 @@ void ReaderWindow::showPoem()
         QString line;
         const QList<uint> codes = c.text.toUcs4();
         for (int offset = 0; offset < codes.size(); ++offset) {
-            const QString character =
-                toHtml(QString::fromUcs4(reinterpret_cast<const char32_t *>(&codes[offset]), 1));
+            const char32_t code = codes[offset];
+            const QString character = QString::fromUcs4(&code, 1).toHtmlEscaped();
             if (otherwise.contains({clause, offset})) {
                 line += QStringLiteral("<span style='color:%1'><u>%2</u></span>")
                             .arg(DiffersColour.name(), character);
@@ -615,7 +620,7 @@ void ReaderWindow::showPoem()
                 line += character;
             }
         }
-        line += toHtml(c.mark);
+        line += c.mark.toHtmlEscaped();
         // The clauses the work writes in the window's own colour; the rest of the poem quieter.
         text += c.matched ? line : QStringLiteral("<span style='color:#9a9da4'>%1</span>").arg(line);
         if ((c.mark == u"。" || c.mark == u"？" || c.mark == u"！") && clause + 1 < m_poem.clauses.size())
@@ -623,10 +628,29 @@ void ReaderWindow::showPoem()
     }
     m_poemText->setText(text);
     m_poemText->show();
+    // Each difference in words: the poem's character and what was read in its place.
+    QStringList differences;
+    int substituted = 0;
+    for (int n = 0; n < int(m_poem.characters.size()); ++n) {
+        const AlignedCharacter &a = m_poem.characters[n];
+        if (a.kind != AlignedCharacter::Alternative && a.kind != AlignedCharacter::Differs)
+            continue;
+        ++substituted;
+        if (n < m_reading.characterCount())
+            differences.append(
+                tr("“%1”读作“%2”")
+                    .arg(QString::fromUcs4(&a.poemCharacter, 1), m_reading.character(n).reading().character));
+    }
+    if (!m_poem.missing.isEmpty())
+        differences.append(tr("漏读 %1 字").arg(m_poem.missing.size()));
+    constexpr int Said = 6;
+    QString said = differences.mid(0, Said).join(tr("，"));
+    if (differences.size() > Said)
+        said += tr("等");
     m_poemNote->setText(marked == 0 ? tr("读出的字与诗文相同。")
-                                    : tr("橙色下划线：诗中与读出不同的字（%1 处）").arg(marked));
+                                    : tr("橙色下划线是与读出不同的字（%1 处）：%2。").arg(marked).arg(said));
     m_poemNote->show();
-    m_takePoem->setVisible(marked > 0);
+    m_takePoem->setVisible(substituted > 0);
 }
 
 void ReaderWindow::takePoemCharacters()

@@ -195,6 +195,7 @@ private slots:
     void showsTheTextAndABoxForEveryCharacter();
     void aCharacterPickedShowsItsAlternatives_data();
     void aCharacterPickedShowsItsAlternatives();
+    void choosingAnAlternativeDecodesAgain_data();
     void choosingAnAlternativeDecodesAgain();
     void splitMergeAndDragFollowTheEngine();
     void turningTheDirectionReadsAgain();
@@ -352,8 +353,16 @@ void TestReaderWindow::aCharacterPickedShowsItsAlternatives()
     QCOMPARE(marks.back().cursor.selectedText(), c.reading().character);
 }
 
+void TestReaderWindow::choosingAnAlternativeDecodesAgain_data()
+{
+    QTest::addColumn<bool>("byKey");
+    QTest::newRow("a click in the strip") << false;
+    QTest::newRow("its number key") << true;
+}
+
 void TestReaderWindow::choosingAnAlternativeDecodesAgain()
 {
+    QFETCH(bool, byKey);
     readInWindow(twoColumns());
     const Reading before = reader()->reading();
     const int number = 1;
@@ -363,7 +372,13 @@ void TestReaderWindow::choosingAnAlternativeDecodesAgain()
     const int alternative = c.chosen == 0 ? 1 : 0;
     DrawingPadStrip *strip = reader()->alternatives();
     QVERIFY(alternative < strip->entries().size());
-    QTest::mouseClick(strip, Qt::LeftButton, {}, strip->cellRect(alternative).center());
+    if (byKey) {
+        reader()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(reader()));
+        QTest::keyClick(reader(), Qt::Key(Qt::Key_1 + alternative));
+    } else {
+        QTest::mouseClick(strip, Qt::LeftButton, {}, strip->cellRect(alternative).center());
+    }
     QTRY_VERIFY_WITH_TIMEOUT(!reader()->isBusy(), 30000);
     const Reading &after = reader()->reading();
     QCOMPARE(after.character(number).reading().character, c.alternatives[alternative].character);
@@ -613,7 +628,9 @@ void TestReaderWindow::poemShowsBesideTheReading()
     const QString poemText = in<QLabel>("ReaderPoemText")->text();
     QVERIFY(poemText.contains(u"<u>%1</u>"_s.arg(poemFirst)));
     QVERIFY(poemText.contains(u"<u>〇</u>"_s));
-    QVERIFY(in<QLabel>("ReaderPoemNote")->text().contains(u"2 处"_s));
+    const QString note = in<QLabel>("ReaderPoemNote")->text();
+    QVERIFY2(note.contains(u"2 处"_s), qPrintable(note));
+    QVERIFY2(note.contains(u"“〇”读作“%1”"_s.arg(read.character(1).reading().character)), qPrintable(note));
     // Both stay: the reading is not replaced.
     QCOMPARE(shownText(), read.text());
     QCOMPARE(reader()->picture()->boxOnScreen(0).isEmpty(), false);
