@@ -1,5 +1,6 @@
 #include "drawing_pad_strip.h"
 
+#include "app/fonts.h"
 #include "hands/cursive_glyph.h"
 #include "hands/hands.h"
 #include "index/character_index.h"
@@ -23,15 +24,6 @@ QRect placeOf(int n)
     const int column = n / DrawingPadStrip::Rows;
     const int row = n % DrawingPadStrip::Rows;
     return {column * (CellWidth + Gap), row * CellHeight, CellWidth, CellHeight};
-}
-
-QFont pixelFont(const QFont &base, int size, const QStringList &families = {})
-{
-    QFont font = base;
-    if (!families.isEmpty())
-        font.setFamilies(families);
-    font.setPixelSize(size);
-    return font;
 }
 
 } // namespace
@@ -102,10 +94,10 @@ void DrawingPadStrip::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     const QPalette &pal = palette();
-    const QFont numberFont = pixelFont(font(), 10);
+    const QFont numberFont = pixelSized(font(), 10);
     const QFont printFont =
-        pixelFont(font(), 22, {QStringLiteral("Noto Serif CJK SC"), QStringLiteral("Noto Sans CJK SC")});
-    const QFont readingFont = pixelFont(font(), 13);
+        pixelSized(font(), 22, {QStringLiteral("Noto Serif CJK SC"), QStringLiteral("Noto Sans CJK SC")});
+    const QFont readingFont = pixelSized(font(), 13);
     // The places of the guesses to come, faint, so that the pad shows where they will appear.
     for (int n = int(m_cells.size()); n < Capacity; ++n) {
         const QRect place = placeOf(n);
@@ -125,7 +117,7 @@ void DrawingPadStrip::paintEvent(QPaintEvent *)
         if (!cell.cursive.isEmpty()) {
             paintOutline(painter, cell.cursive, QRectF(paper), Qt::black);
         } else {
-            painter.setFont(pixelFont(printFont, 30));
+            painter.setFont(pixelSized(printFont, 30));
             painter.setPen(StandInGrey);
             painter.drawText(paper, Qt::AlignCenter, cell.character);
         }

@@ -1,5 +1,6 @@
 #include "reader_window.h"
 
+#include "app/fonts.h"
 #include "core/app_error.h"
 #include "index/character_index.h"
 #include "pad/drawing_pad_strip.h"
@@ -49,15 +50,6 @@ QAction *shortcut(QWidget *window, const QList<QKeySequence> &keys, const char *
     action->setShortcutContext(Qt::WindowShortcut);
     window->addAction(action);
     return action;
-}
-
-QFont pixelFont(const QFont &base, int size, const QStringList &families = {})
-{
-    QFont font = base;
-    if (!families.isEmpty())
-        font.setFamilies(families);
-    font.setPixelSize(size);
-    return font;
 }
 
 // The directions offered, in the menu's order.
@@ -152,7 +144,7 @@ ReaderWindow::ReaderWindow(const CharacterIndex &index, const WorkReader *reader
     m_text->setTextInteractionFlags(Qt::NoTextInteraction);
     m_text->setFocusPolicy(Qt::NoFocus);
     m_text->setFont(
-        pixelFont(font(), 26, {QStringLiteral("Noto Serif CJK SC"), QStringLiteral("Noto Sans CJK SC")}));
+        pixelSized(font(), 26, {QStringLiteral("Noto Serif CJK SC"), QStringLiteral("Noto Sans CJK SC")}));
     m_text->setLineWrapMode(QPlainTextEdit::NoWrap);
     m_text->setToolTip(tr("单击一个字，看它的候选字"));
     m_text->viewport()->setCursor(Qt::PointingHandCursor);
@@ -171,12 +163,12 @@ ReaderWindow::ReaderWindow(const CharacterIndex &index, const WorkReader *reader
     m_poemPanel->setFrameShape(QFrame::StyledPanel);
     m_poemTitle->setObjectName(QStringLiteral("ReaderPoemTitle"));
     m_poemTitle->setWordWrap(true);
-    m_poemTitle->setFont(pixelFont(font(), 15));
+    m_poemTitle->setFont(pixelSized(font(), 15));
     m_poemText->setObjectName(QStringLiteral("ReaderPoemText"));
     m_poemText->setWordWrap(true);
     m_poemText->setTextFormat(Qt::RichText);
     m_poemText->setFont(
-        pixelFont(font(), 17, {QStringLiteral("Noto Serif CJK SC"), QStringLiteral("Noto Sans CJK SC")}));
+        pixelSized(font(), 17, {QStringLiteral("Noto Serif CJK SC"), QStringLiteral("Noto Sans CJK SC")}));
     m_poemNote->setObjectName(QStringLiteral("ReaderPoemNote"));
     m_poemNote->setWordWrap(true);
     m_takePoem = toolButton(tr("采用诗中文字"), tr("把读出的字换成诗中的字（限候选之中有的）"),
@@ -655,7 +647,7 @@ void ReaderWindow::showPoem()
 
 void ReaderWindow::takePoemCharacters()
 {
-    if (m_busy || !m_reader || !m_poem.found || m_poem.characters.size() != m_reading.characterCount())
+    if (!canEdit(0) || !m_poem.found || m_poem.characters.size() != m_reading.characterCount())
         return;
     // The poem's character where the reading's own alternatives hold it; the rest are only said.
     QList<QPair<int, int>> choices;
@@ -684,83 +676,66 @@ void ReaderWindow::takePoemCharacters()
         showMessage(note);
         return;
     }
-    const WorkReader *reader = m_reader;
-    const Reading reading = m_reading;
-    run(
-        [reader, reading, choices](const WorkReader::Progress &, const std::atomic<bool> *) {
-            Reading taken = reading;
-            for (const auto &[number, alternative] : choices)
-                taken = reader->choose(taken, number, alternative);
-            return std::optional<Reading>(taken);
-        },
-        false);
+    edit([choices](const WorkReader &reader, const Reading &reading) {
+        Reading taken = reading;
+        for (const auto &[number, alternative] : choices)
+            taken = reader.choose(taken, number, alternative);
+        return taken;
+    });
     m_noteAfter = note; // said once the reading is back
+}
+
+bool ReaderWindow::canEdit(int number) const
+{
+    return !m_busy && m_reader && number >= 0 && number < m_reading.characterCount();
+}
+
+void ReaderWindow::edit(std::function<Reading(const WorkReader &, const Reading &)> change)
+{
+    run([reader = m_reader, reading = m_reading, change = std::move(change)](
+            const WorkReader::Progress &,
+            const std::atomic<bool> *) { return std::optional(change(*reader, reading)); },
+        false);
 }
 
 void ReaderWindow::choose(int number, int alternative)
 {
-    if (m_busy || !m_reader || number < 0 || number >= m_reading.characterCount())
-        return;
-    const WorkReader *reader = m_reader;
-    const Reading reading = m_reading;
-    run(
-        [reader, reading, number, alternative](const WorkReader::Progress &, const std::atomic<bool> *) {
-            return std::optional<Reading>(reader->choose(reading, number, alternative));
-        },
-        false);
+    if (canEdit(number))
+        edit([=](const WorkReader &reader, const Reading &reading) {
+            return reader.choose(reading, number, alternative);
+        });
 }
 
 void ReaderWindow::split(int number, int position)
 {
-    if (m_busy || !m_reader || number < 0 || number >= m_reading.characterCount())
-        return;
-    const WorkReader *reader = m_reader;
-    const Reading reading = m_reading;
-    run(
-        [reader, reading, number, position](const WorkReader::Progress &, const std::atomic<bool> *) {
-            return std::optional<Reading>(reader->split(reading, number, position));
-        },
-        false);
+    if (canEdit(number))
+        edit([=](const WorkReader &reader, const Reading &reading) {
+            return reader.split(reading, number, position);
+        });
 }
 
 void ReaderWindow::merge(int number)
 {
-    if (m_busy || !m_reader || number < 0 || number >= m_reading.characterCount())
-        return;
-    const WorkReader *reader = m_reader;
-    const Reading reading = m_reading;
-    run(
-        [reader, reading, number](const WorkReader::Progress &, const std::atomic<bool> *) {
-            return std::optional<Reading>(reader->merge(reading, number));
-        },
-        false);
+    if (canEdit(number))
+        edit([=](const WorkReader &reader, const Reading &reading) { return reader.merge(reading, number); });
 }
 
 void ReaderWindow::moveEdge(int number, bool end, int position)
 {
-    if (m_busy || !m_reader || number < 0 || number >= m_reading.characterCount())
-        return;
-    const WorkReader *reader = m_reader;
-    const Reading reading = m_reading;
-    run(
-        [reader, reading, number, end, position](const WorkReader::Progress &, const std::atomic<bool> *) {
-            return std::optional<Reading>(reader->moveEdge(reading, number, end, position));
-        },
-        false);
+    if (canEdit(number))
+        edit([=](const WorkReader &reader, const Reading &reading) {
+            return reader.moveEdge(reading, number, end, position);
+        });
 }
 
 void ReaderWindow::setDirection(ReadingDirection direction)
 {
-    if (m_busy || !m_reader || m_reading.isEmpty() || direction == m_reading.direction)
+    if (!canEdit(0) || direction == m_reading.direction)
         return;
-    const WorkReader *reader = m_reader;
-    const Reading reading = m_reading;
     m_selected = -1;
-    run(
-        [reader, reading, direction](const WorkReader::Progress &, const std::atomic<bool> *) {
-            return std::optional<Reading>(reader->withDirection(reading, direction));
-        },
-        false);
+    edit([=](const WorkReader &reader, const Reading &reading) {
+        return reader.withDirection(reading, direction);
+    });
 }
 
 void ReaderWindow::copyText()

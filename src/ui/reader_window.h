@@ -101,6 +101,10 @@ private:
     // Runs an engine call on a thread of its own; `counted` shows its steps, else it is only busy.
     void run(Job job, bool counted);
     void stopRunning();
+    // Whether the reading on screen may be edited at character `number` now.
+    bool canEdit(int number) const;
+    // An edit of the reading on screen, run as the reading is.
+    void edit(std::function<Reading(const WorkReader &, const Reading &)> change);
     void finish(quint64 generation, const Outcome &outcome);
     void showProgress(quint64 generation, int percent);
     void setBusy(bool busy);
