@@ -19,6 +19,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QFile>
 #include <QFileDialog>
 #include <QLabel>
 #include <QListWidget>
@@ -207,6 +208,7 @@ private slots:
     void copyPutsTheTextOnTheClipboard();
     void aCharacterLeadsToItsChartAndEnlargedView();
     void poemShowsBesideTheReading();
+    void poemQueryLeadsWithTheCharacterRead();
     void aWorkPastedOnThePadIsRead_data();
     void aWorkPastedOnThePadIsRead();
     void oneCharacterPastedStaysOnThePad_data();
@@ -257,6 +259,7 @@ void TestReaderWindow::opensOnADroppedPicture_data()
     QTest::addColumn<QString>("what");
     QTest::newRow("a picture file") << u"file"_s;
     QTest::newRow("picture data") << u"data"_s;
+    QTest::newRow("a file that is no picture") << u"text"_s;
 }
 
 void TestReaderWindow::opensOnADroppedPicture()
@@ -264,10 +267,17 @@ void TestReaderWindow::opensOnADroppedPicture()
     QFETCH(QString, what);
     const QImage picture = twoColumns();
     auto *data = new QMimeData;
-    if (what == u"file")
+    if (what == u"file") {
         data->setUrls({QUrl::fromLocalFile(saved(picture, u"dropped.png"_s))});
-    else
+    } else if (what == u"text") {
+        QFile text(m_files.filePath(u"notes.png"_s));
+        QVERIFY(text.open(QIODevice::WriteOnly));
+        text.write("not a picture");
+        text.close();
+        data->setUrls({QUrl::fromLocalFile(text.fileName())});
+    } else {
         data->setImageData(picture);
+    }
     // Over the chart, which takes no drop of its own: the window does.
     QWidget *target = view()->viewport();
     const QPoint at = target->rect().center();
@@ -279,7 +289,13 @@ void TestReaderWindow::opensOnADroppedPicture()
     QVERIFY(drop.isAccepted());
     QVERIFY(reader());
     QTRY_VERIFY_WITH_TIMEOUT(!reader()->isBusy(), 30000);
-    QCOMPARE(shownText(), engineReading(picture).text());
+    if (what == u"text") {
+        // Said in the window, nothing read.
+        QCOMPARE(reader()->message(), u"“notes.png”不是可读的图片。"_s);
+        QVERIFY(reader()->reading().isEmpty());
+    } else {
+        QCOMPARE(shownText(), engineReading(picture).text());
+    }
     delete data;
 }
 
@@ -644,6 +660,37 @@ void TestReaderWindow::poemShowsBesideTheReading()
     QCOMPARE(taken.text(), engine().choose(read, 0, first.chosen == 0 ? 1 : 0).text());
     QVERIFY2(reader()->message().contains(u"第 2 字“〇”不在候选之中"_s), qPrintable(reader()->message()));
     QVERIFY(in<QLabel>("ReaderPoemNote")->text().contains(u"1 处"_s));
+}
+
+void TestReaderWindow::poemQueryLeadsWithTheCharacterRead()
+{
+    // A reading with a user's choice down the list, so that the character read is not the recognizer's first.
+    Reading reading = engineReading(twoColumns());
+    const int alternatives = int(reading.character(2).alternatives.size());
+    QVERIFY(alternatives >= 4);
+    reading = engine().choose(reading, 2, 3);
+    const QList<PoemQueryLine> query = poemQuery(reading);
+    QCOMPARE(query.size(), reading.lines.size());
+    int number = 0;
+    for (int l = 0; l < query.size(); ++l) {
+        QCOMPARE(query[l].size(), reading.lines[l].characters.size());
+        for (const PoemQueryCharacter &asked : query[l]) {
+            const ReadCharacter &c = reading.character(number++);
+            QCOMPARE(asked.candidates.size(), c.alternatives.size());
+            QCOMPARE(QString::fromUcs4(&asked.candidates.front().character, 1), c.reading().character);
+            // The rest in the recognizer's order, the one read left out.
+            QStringList rest;
+            for (int k = 0; k < c.alternatives.size(); ++k) {
+                if (k != c.chosen)
+                    rest.append(c.alternatives[k].character);
+            }
+            QStringList asRest;
+            for (const PoemCandidate &candidate : asked.candidates.mid(1))
+                asRest.append(QString::fromUcs4(&candidate.character, 1));
+            QCOMPARE(asRest, rest);
+        }
+    }
+    QCOMPARE(reading.character(2).chosen, 3);
 }
 
 void TestReaderWindow::aWorkPastedOnThePadIsRead_data()
