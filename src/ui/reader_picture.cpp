@@ -23,6 +23,7 @@ ReaderPicture::ReaderPicture(QWidget *parent) : QWidget(parent)
     setObjectName(QStringLiteral("ReaderPicture"));
     setMouseTracking(true);
     setFocusPolicy(Qt::NoFocus);
+    setToolTip(tr("单击字框看它的候选字；右键可拆开或与下一字合并；拖动字框首尾的边可调整"));
 }
 
 void ReaderPicture::setPicture(const QImage &picture)

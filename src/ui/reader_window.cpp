@@ -335,7 +335,7 @@ void ReaderWindow::readPicture(const QImage &picture)
         showMessage(tr("这不是可读的图片。"));
         return;
     }
-    showMessage({});
+    showMessage(m_problem);
     const WorkReader *reader = m_reader;
     const QImage source = m_source;
     run(
@@ -436,7 +436,10 @@ void ReaderWindow::finish(quint64 generation, const Outcome &outcome)
         m_poem = outcome.poem;
         if (m_selected >= m_reading.characterCount())
             m_selected = -1;
-        showMessage(m_reading.isEmpty() ? tr("图片里没有找到字。") : m_noteAfter);
+        // The window's standing problem (a reader without its language model) unless there is news.
+        showMessage(m_reading.isEmpty()      ? tr("图片里没有找到字。")
+                    : !m_noteAfter.isEmpty() ? m_noteAfter
+                                             : m_problem);
     }
     m_noteAfter.clear();
     showReading();
