@@ -134,6 +134,56 @@ QRect InkFrame::toPicture(const QRect &r) const
     }
 }
 
+QPoint InkFrame::toPicture(int cross, int along) const
+{
+    switch (m_direction) {
+    case ReadingDirection::RowsLeftToRight:
+        return {along, cross};
+    case ReadingDirection::RowsRightToLeft:
+        return {m_width - 1 - along, cross};
+    default:
+        return {m_width - 1 - cross, along};
+    }
+}
+
+FrameParts frameParts(const InkFrame &frame)
+{
+    FrameParts out;
+    const int cross = frame.crossSize(), along = frame.alongSize();
+    out.label.assign(size_t(cross) * along, -1);
+    std::vector<int> stack;
+    for (int a = 0; a < along; ++a)
+        for (int c = 0; c < cross; ++c) {
+            if (!frame.inkAt(c, a) || out.label[size_t(a) * cross + c] >= 0)
+                continue;
+            const int id = int(out.parts.size());
+            FrameParts::Part part{0, a, a, 0};
+            double sum = 0;
+            out.label[size_t(a) * cross + c] = id;
+            stack.push_back(a * cross + c);
+            while (!stack.empty()) {
+                const int at = stack.back();
+                stack.pop_back();
+                const int pa = at / cross, pc = at % cross;
+                ++part.pixels;
+                sum += pa;
+                part.alongMin = std::min(part.alongMin, pa);
+                part.alongMax = std::max(part.alongMax, pa);
+                for (int qa = std::max(0, pa - 1); qa <= std::min(along - 1, pa + 1); ++qa)
+                    for (int qc = std::max(0, pc - 1); qc <= std::min(cross - 1, pc + 1); ++qc) {
+                        int &l = out.label[size_t(qa) * cross + qc];
+                        if (l < 0 && frame.inkAt(qc, qa)) {
+                            l = id;
+                            stack.push_back(qa * cross + qc);
+                        }
+                    }
+            }
+            part.alongMean = sum / part.pixels;
+            out.parts.push_back(part);
+        }
+    return out;
+}
+
 QRect InkFrame::fromPicture(const QRect &r) const
 {
     switch (m_direction) {
@@ -182,6 +232,8 @@ InkParts inkParts(const QImage &ink)
                         }
             }
             parts.inked += area;
+            if (area > parts.largest)
+                parts.largestSide = std::max(x1 - x0, y1 - y0) + 1;
             parts.largest = std::max(parts.largest, area);
             if (area >= 4) {
                 ++parts.count;
@@ -197,6 +249,36 @@ InkParts inkParts(const QImage &ink)
         parts.typicalSize = sides[sides.size() / 2];
     }
     return parts;
+}
+
+double solidShare(const QImage &ink, int radius)
+{
+    const int width = ink.width(), height = ink.height();
+    if (width == 0 || height == 0 || radius < 1)
+        return 0;
+    // Sums of ink over every rectangle from the corner.
+    std::vector<int> sums(size_t(width + 1) * (height + 1));
+    auto at = [&](int x, int y) -> int & { return sums[size_t(y) * (width + 1) + x]; };
+    long long inked = 0;
+    for (int y = 0; y < height; ++y) {
+        const uchar *line = ink.constScanLine(y);
+        int row = 0;
+        for (int x = 0; x < width; ++x) {
+            row += line[x] < 128;
+            at(x + 1, y + 1) = at(x + 1, y) + row;
+        }
+        inked += row;
+    }
+    if (inked == 0)
+        return 0;
+    const int side = 2 * radius + 1, full = side * side;
+    long long solid = 0;
+    for (int y = radius; y + radius < height; ++y)
+        for (int x = radius; x + radius < width; ++x) {
+            const int x0 = x - radius, y0 = y - radius;
+            solid += at(x0 + side, y0 + side) - at(x0, y0 + side) - at(x0 + side, y0) + at(x0, y0) == full;
+        }
+    return double(solid) / double(inked);
 }
 
 WorkLayout findLines(const InkFrame &frame, int typicalSize)

@@ -21,6 +21,7 @@ public:
     // A rectangle of the frame (x across, y along) in the ink picture's coordinates, and back.
     QRect toPicture(const QRect &frame) const;
     QRect fromPicture(const QRect &picture) const;
+    QPoint toPicture(int cross, int along) const;
     ReadingDirection direction() const { return m_direction; }
 
 private:
@@ -29,6 +30,19 @@ private:
     int m_cross = 0, m_along = 0;
     std::vector<uchar> m_ink; // along-major: m_ink[along * m_cross + cross]
 };
+
+// The frame's ink in connected parts (8-neighbours), so that a character's box can take whole the
+// strokes that reach past a cut into its neighbour's stretch, and leave theirs out.
+struct FrameParts {
+    struct Part {
+        int pixels = 0;
+        int alongMin = 0, alongMax = 0;
+        double alongMean = 0;
+    };
+    std::vector<int> label; // per frame pixel, along-major; -1 for paper
+    std::vector<Part> parts;
+};
+FrameParts frameParts(const InkFrame &frame);
 
 // A stretch along a line: [start, end).
 struct Span {
@@ -55,8 +69,13 @@ struct InkParts {
     long long largest = 0; // pixels of the largest part
     int count = 0;         // parts of more than a speck
     int typicalSize = 0;   // the median long side of the larger parts: about a stroke's or a character's size
+    int largestSide = 0;   // the long side of the largest part: a character's size or more
 };
 InkParts inkParts(const QImage &ink);
+
+// The share of the ink deeper inside it than `radius` (its whole square of side 2 radius + 1 inked):
+// strokes, however bold, are thin against their characters; the dark blobs of a photo are not.
+double solidShare(const QImage &ink, int radius);
 
 // The lines of the ink, found from its projection across: runs of ink between clear gaps, runs too thin
 // to be a line of characters (against the lines' width and `typicalSize`, which tells the strokes of one

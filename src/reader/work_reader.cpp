@@ -25,12 +25,22 @@ constexpr double tallestCharacter = 1.7;
 constexpr int listed = 30;
 constexpr int tried = 12;
 constexpr int shown = 10;
+// A character's length over its line's width. Characters are written taller than wide, so along a row
+// they take less of its height than along a column of its width.
+constexpr double columnProportion = 0.85;
+constexpr double rowProportion = 0.7;
+// How far, in line widths, a stroke may reach past the end of its character's stretch.
+constexpr double overhang = 0.35;
 // Bounds on the work for any picture: beyond them it is no work of calligraphy.
 constexpr int mostLines = 40;
 constexpr int mostPieces = 1500;
 constexpr int mostComponents = 3000;
 constexpr double mostInk = 0.42;
 constexpr double largestComponent = 0.2;
+// Ink deeper inside than this share of a character's size is a blob, not a stroke; a photo has many.
+constexpr double solidRadius = 0.12;
+constexpr double mostSolid = 0.15;
+constexpr int fewParts = 12;
 
 struct ScoredCandidate {
     ReadAlternative alternative;
@@ -53,6 +63,7 @@ struct ReadingState {
     int typicalSize = 0; // of the ink's parts
     ReadOptions options; // its direction resolved
     std::shared_ptr<const InkFrame> frame;
+    std::shared_ptr<const FrameParts> parts;
     WorkLayout layout;
 
     struct Pin {
@@ -63,7 +74,7 @@ struct ReadingState {
     std::vector<Pin> pins;
     std::vector<std::vector<int>> cuts; // the user's cuts of each line, along
 
-    using Key = std::tuple<int, int, int>; // line, span
+    using Key = std::tuple<int, int, int, bool>; // line, span, the user's box (its stretch exactly)
     std::map<Key, std::shared_ptr<const CandidateScore>> scores;
 
     struct Found {
@@ -99,11 +110,11 @@ ReadAlternative alternativeOf(const Candidate &candidate, float logProbability)
     return {candidate.character, candidate.character, std::exp(logProbability)};
 }
 
-// The shape's log-likelihood: a character is about as long as its line is wide, rarely much longer,
-// often shorter (一, 心); a wide gap inside it is more likely between two characters.
-float shapeLogLikelihood(int length, int largestGap, int lineWidth)
+// The shape's log-likelihood: a character is about `proportion` of its line's width long, rarely much
+// longer, often shorter (一, 心); a wide gap inside it is more likely between two characters.
+float shapeLogLikelihood(int length, int largestGap, int lineWidth, double proportion)
 {
-    const double r = std::log(std::max(1, length) / double(std::max(1, lineWidth)) / 0.85);
+    const double r = std::log(std::max(1, length) / double(std::max(1, lineWidth)) / proportion);
     const double spread = r < 0 ? 0.6 : 0.3;
     const double gap = std::max(0.0, largestGap / double(std::max(1, lineWidth)) - 0.08) / 0.2;
     return float(-0.5 * (r / spread) * (r / spread) - 0.5 * gap * gap);
@@ -157,6 +168,17 @@ struct Node {
     const ReadingState::Pin *pin = nullptr;
 };
 
+// The user's boxes (split, merged or moved) are their stretch exactly; the others take whole strokes.
+bool userBox(const Node &node)
+{
+    return node.pin && node.pin->character.isEmpty();
+}
+
+ReadingState::Key keyOf(const Node &node)
+{
+    return {node.line, node.span.start, node.span.end, userBox(node)};
+}
+
 class Decoder {
 public:
     Decoder(const Recognizer &recognizer, const LanguageModel *model)
@@ -207,14 +229,14 @@ public:
 
         std::vector<size_t> missing;
         for (size_t n = 0; n < nodes.size(); ++n)
-            if (!s.scores.count({nodes[n].line, nodes[n].span.start, nodes[n].span.end}))
+            if (!s.scores.count(keyOf(nodes[n])))
                 missing.push_back(n);
         std::vector<std::shared_ptr<const CandidateScore>> fresh(missing.size());
         if (!score(s, nodes, missing, fresh, progress, cancel))
             return std::nullopt;
         for (size_t m = 0; m < missing.size(); ++m) {
             const Node &node = nodes[missing[m]];
-            s.scores[{node.line, node.span.start, node.span.end}] = fresh[m];
+            s.scores[keyOf(node)] = fresh[m];
         }
 
         const ReadOptions &o = s.options;
@@ -223,7 +245,7 @@ public:
         std::vector<std::vector<int>> listIndex(nodes.size()); // each choice's place in the candidates
         for (size_t n = 0; n < nodes.size(); ++n) {
             const Node &node = nodes[n];
-            const CandidateScore &cs = *s.scores.at({node.line, node.span.start, node.span.end});
+            const CandidateScore &cs = *s.scores.at(keyOf(node));
             scoreOf[n] = &cs;
             Lattice::Edge edge{node.from, node.to, {}};
             const float base = o.shapeWeight * cs.shape +
@@ -330,25 +352,74 @@ private:
     {
         auto cs = std::make_shared<CandidateScore>();
         const LayoutLine &line = s.layout.lines[size_t(node.line)];
-        cs->frameBox = inkBox(*s.frame, line.band, node.span);
-        if (cs->frameBox.isEmpty())
+        // Its ink: a stroke that reaches a little past its ends into a neighbour's stretch is taken whole,
+        // a neighbour's stroke that reaches a little into it is left out; a part running deep into both
+        // (characters joined by a stroke) is cut where the stretch ends.
+        const int width = line.band.length();
+        const int reach = int(overhang * width);
+        const Span window{std::max(0, node.span.start - reach),
+                          std::min(s.frame->alongSize(), node.span.end + reach)};
+        const int crossSize = s.frame->crossSize();
+        std::vector<QPoint> kept; // frame (cross, along)
+        for (bool wholeParts : {!userBox(node), false}) {
+            for (int a = window.start; a < window.end; ++a)
+                for (int c = line.band.start; c < line.band.end; ++c) {
+                    const int l = s.parts->label[size_t(a) * crossSize + c];
+                    if (l < 0)
+                        continue;
+                    const bool inside = a >= node.span.start && a < node.span.end;
+                    if (!wholeParts) {
+                        if (inside)
+                            kept.push_back({c, a});
+                        continue;
+                    }
+                    const FrameParts::Part &part = s.parts->parts[size_t(l)];
+                    const int in = std::max(0, std::min(part.alongMax + 1, node.span.end) -
+                                                   std::max(part.alongMin, node.span.start));
+                    const int out = part.alongMax - part.alongMin + 1 - in;
+                    const bool centred = part.alongMean >= node.span.start && part.alongMean < node.span.end;
+                    bool mine = inside;
+                    if (out > 0 && centred && out <= reach)
+                        mine = true;
+                    else if (out > 0 && !centred && in <= reach)
+                        mine = false;
+                    if (mine)
+                        kept.push_back({c, a});
+                }
+            // Nothing centred here (the tail of a neighbour's stroke): the stretch as it is.
+            if (!kept.empty())
+                break;
+        }
+        if (kept.empty())
             return cs;
+        int x0 = INT_MAX, x1 = INT_MIN, y0 = INT_MAX, y1 = INT_MIN;
+        for (const QPoint &p : kept) {
+            x0 = std::min(x0, p.x());
+            x1 = std::max(x1, p.x());
+            y0 = std::min(y0, p.y());
+            y1 = std::max(y1, p.y());
+        }
+        cs->frameBox = QRect(QPoint(x0, y0), QPoint(x1, y1));
+        std::vector<uchar> rows(size_t(y1 - y0 + 1));
+        for (const QPoint &p : kept)
+            rows[size_t(p.y() - y0)] = 1;
         int largestGap = 0;
-        for (int a = node.span.start, lastInk = -1; a < node.span.end; ++a) {
-            bool any = false;
-            for (int c = line.band.start; c < line.band.end && !any; ++c)
-                any = s.frame->inkAt(c, a);
-            if (any) {
+        for (int a = 0, lastInk = -1; a < int(rows.size()); ++a)
+            if (rows[size_t(a)]) {
                 if (lastInk >= 0)
                     largestGap = std::max(largestGap, a - lastInk - 1);
                 lastInk = a;
             }
+        const bool columns = s.options.direction == ReadingDirection::ColumnsRightToLeft;
+        cs->shape = shapeLogLikelihood(cs->frameBox.height(), largestGap, width,
+                                       columns ? columnProportion : rowProportion);
+        const QRect working = s.frame->toPicture(cs->frameBox);
+        QImage drawing(working.size(), QImage::Format_Grayscale8);
+        drawing.fill(255);
+        for (const QPoint &p : kept) {
+            const QPoint at = s.frame->toPicture(p.x(), p.y()) - working.topLeft();
+            drawing.scanLine(at.y())[at.x()] = 0;
         }
-        cs->shape = shapeLogLikelihood(cs->frameBox.height(), largestGap, line.band.length());
-        // The piece alone: ink of the neighbours across the band's edge stays out.
-        const QRect crossBand(line.band.start, node.span.start, line.band.length(), node.span.length());
-        const QRect working = s.frame->toPicture(crossBand);
-        const QImage drawing = s.ink.copy(working);
         const QList<Candidate> list = m_recognizer.recognize(drawing, listed);
         const std::vector<float> logs = recognizerLogProbabilities(list);
         for (qsizetype i = 0; i < list.size(); ++i) {
@@ -408,7 +479,8 @@ const ReadCharacter &Reading::character(int number) const
         number -= int(line.characters.size());
     }
     Q_ASSERT_X(false, "Reading::character", "number out of range");
-    return lines.front().characters.front();
+    static const ReadCharacter none{{}, -1, -1, {ReadAlternative{}}, 0, false};
+    return none;
 }
 
 QString Reading::text() const
@@ -456,12 +528,17 @@ std::optional<Reading> WorkReader::read(const QImage &picture, const ReadOptions
         state->options.direction = guessDirection(state->ink, parts.typicalSize);
     state->typicalSize = parts.typicalSize;
     state->frame = std::make_shared<InkFrame>(state->ink, state->options.direction);
+    state->parts = std::make_shared<FrameParts>(frameParts(*state->frame));
     state->layout = findLines(*state->frame, parts.typicalSize);
     if (state->layout.lines.empty())
         throw AppError(QStringLiteral("图中没有找到成列或成行的字。"));
     const int longSide = std::max(width, height);
     if (int(state->layout.lines.size()) > mostLines || state->layout.characterSize * 60 < longSide)
         throw AppError(QStringLiteral("这张图不像书法作品：字太小、行太多，像是网页截图或印刷的文字。"));
+    // A photo breaks into many parts; a character or two in bold dots (八 in a heavy hand) is a few.
+    const int size = std::max(state->layout.characterSize, parts.largestSide);
+    if (parts.count > fewParts && solidShare(state->ink, std::max(2, int(solidRadius * size))) > mostSolid)
+        throw AppError(QStringLiteral("这张图不像书法作品：深色成块，不是笔画，像是照片。"));
     int pieces = 0;
     for (const LayoutLine &line : state->layout.lines)
         pieces += int(line.pieces.size());
@@ -561,6 +638,7 @@ Reading WorkReader::withDirection(const Reading &reading, ReadingDirection direc
     state->options.direction =
         direction == ReadingDirection::Automatic ? guessDirection(old.ink, old.typicalSize) : direction;
     state->frame = std::make_shared<InkFrame>(state->ink, state->options.direction);
+    state->parts = std::make_shared<FrameParts>(frameParts(*state->frame));
     state->layout = findLines(*state->frame, old.typicalSize);
     if (state->layout.lines.empty())
         throw AppError(QStringLiteral("图中没有找到成列或成行的字。"));

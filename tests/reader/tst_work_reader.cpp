@@ -1,6 +1,10 @@
 // The reader of whole works: lines and pieces on drawn fixtures, the lattice's search, whole readings of
 // small pictures drawn in the committed hands (tools/reader/make_works.py --fixture), the edits that
-// re-decode, and pictures that are no works.
+// re-decode, and pictures that are no works. The fixtures, drawn by make_works.py --fixture TEXT FILE:
+//   chuan-row.png      川 --layout rows                  er-row.png     儿 --layout rows --hand long-cang
+//   two-column.png     二                                ba-bold.png    八 --hand zhi-mang-xing
+//   touching-column.png 明月 --overlap 8                 touching-row.png 明月 --layout rows --overlap 8
+//   two-columns.png    "白日依山尽/黄河入海流" --overlap 2
 #include "core/app_error.h"
 #include "reader/language_model.h"
 #include "reader/lattice.h"
@@ -83,6 +87,7 @@ private slots:
     void cancelledAndProgress();
     void badPictures_data();
     void badPictures();
+    void boldDotsAreNoPhoto();
 };
 
 void TestWorkReader::linesInReadingOrder_data()
@@ -425,6 +430,25 @@ void TestWorkReader::badPictures_data()
     }
     QTest::newRow("a photo of a face") << face;
 
+    // A portrait with less dark: hair and eyes on a pale face, the dark parts solid, not strokes.
+    QImage portrait(600, 800, QImage::Format_RGB32);
+    portrait.fill(QColor(235, 225, 215));
+    {
+        QPainter painter(&portrait);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(205, 180, 160));
+        painter.drawEllipse(QRect(150, 150, 300, 400));
+        painter.setBrush(QColor(45, 35, 30));
+        painter.drawChord(QRect(130, 40, 340, 420), 0, 180 * 16);
+        painter.drawEllipse(QRect(215, 318, 50, 24));
+        painter.drawEllipse(QRect(335, 318, 50, 24));
+        // The grain of a photo: dark specks here and there.
+        std::mt19937 specks(3);
+        for (int i = 0; i < 60; ++i)
+            painter.drawRect(QRect(int(specks() % 580), int(specks() % 780), 3, 3));
+    }
+    QTest::newRow("a portrait") << portrait;
+
     // A page of small print: many rows of tiny marks.
     QImage page(1200, 900, QImage::Format_RGB32);
     page.fill(Qt::white);
@@ -449,6 +473,13 @@ void TestWorkReader::badPictures()
         // In Chinese, for the user.
         QVERIFY(error.message().contains(QRegularExpression(u"\\p{Han}"_s)));
     }
+}
+
+void TestWorkReader::boldDotsAreNoPhoto()
+{
+    // 八 in a heavy hand is two solid dots, as solid as a photo's dark parts, but only two parts.
+    const Reading reading = readOf(fixture(u"ba-bold.png"_s));
+    QVERIFY(reading.characterCount() >= 1);
 }
 
 QTEST_GUILESS_MAIN(TestWorkReader)

@@ -167,7 +167,7 @@ def fixture(text, path, hand, layout, overlap):
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("out")
-    parser.add_argument("--hand", default="kouzan-sousyo", choices=hand_names())
+    parser.add_argument("--hand", choices=hand_names(), help="kouzan-sousyo for works, kouzan-gyosho for fixtures")
     parser.add_argument("--count", type=int, default=20)
     parser.add_argument("--seed", type=int, default=1)
     parser.add_argument("--layout", default="columns", choices=["columns", "rows", "line"])
@@ -178,9 +178,10 @@ def main():
     parser.add_argument("--overlap", type=int, default=0)
     args = parser.parse_args()
     if args.fixture:
-        hand = args.hand if args.hand != "kouzan-sousyo" else "kouzan-gyosho"
-        fixture(args.fixture, args.out, hand, "rows" if args.layout == "rows" else "columns", args.overlap)
+        fixture(args.fixture, args.out, args.hand or "kouzan-gyosho", "rows" if args.layout == "rows" else "columns",
+                args.overlap)
         return
+    args.hand = args.hand or "kouzan-sousyo"
     width, height = (int(v) for v in args.size.split("x"))
     forms = hand_forms(args.hand)
     font_path = font_of(args.hand)
