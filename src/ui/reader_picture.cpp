@@ -9,10 +9,11 @@
 #include <cmath>
 
 namespace {
-// Boxes stand out on white paper and on a black rubbing alike.
+// Boxes stand out on white paper and on a black rubbing alike; their numbers, white on them, keep a contrast
+// of 4.5 : 1.
 const QColor BoxColour(0xc8, 0x24, 0x3f);
 const QColor ChosenColour(0x2f, 0x6f, 0x9a); // a character the user chose
-const QColor MarkedColour(0xd9, 0x7a, 0x1c); // one that differs from the poem
+const QColor MarkedColour(0xb0, 0x58, 0x00); // one that differs from the poem
 constexpr int EdgeReach = 4;                 // pixels on screen either side of an edge that grab it
 constexpr double LeastZoom = 0.05;
 constexpr double MostZoom = 8.0;
