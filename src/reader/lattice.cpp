@@ -87,10 +87,7 @@ std::vector<Lattice::Step> Lattice::bestPath(const LanguageModel *model, float l
     int best = -1;
     double bestScore = -std::numeric_limits<double>::infinity();
     for (int i = 0; i < int(last.size()); ++i) {
-        double score = last[size_t(i)].score;
-        if (model)
-            score += languageWeight * double(model->logProbability(last[size_t(i)].a, last[size_t(i)].b,
-                                                                   LanguageModel::sentenceEnd));
+        const double score = last[size_t(i)].score;
         if (score > bestScore) {
             bestScore = score;
             best = i;

@@ -32,7 +32,8 @@ public:
 
     // The best path from cut 0 to the last cut: the edges' scores plus `languageWeight` times the
     // model's log-probability of the characters, where a clause may end before any character (the works
-    // carry no punctuation); a beam of `beamWidth` contexts at each cut. Without a model, the edges'
+    // carry no punctuation) and the last need not end one (a picture may hold part of a poem); a beam
+    // of `beamWidth` contexts at each cut. Without a model, the edges'
     // scores alone, searched exactly. Empty when no path reaches the end.
     std::vector<Step> bestPath(const LanguageModel *model, float languageWeight, int beamWidth) const;
 

@@ -3,6 +3,7 @@
 // re-decode, and pictures that are no works. The fixtures, drawn by make_works.py --fixture TEXT FILE:
 //   chuan-row.png      川 --layout rows                  er-row.png     儿 --layout rows --hand long-cang
 //   two-column.png     二                                ba-bold.png    八 --hand zhi-mang-xing
+//   ba-row.png         八 --layout rows
 //   touching-column.png 明月 --overlap 8                 touching-row.png 明月 --layout rows --overlap 8
 //   two-columns.png    "白日依山尽/黄河入海流" --overlap 2
 #include "core/app_error.h"
@@ -172,6 +173,7 @@ void TestWorkReader::piecesOfOneCharacter_data()
     // touching characters have no gap between them, only a thin join.
     QTest::newRow("川 in a row") << u"chuan-row.png"_s << ReadingDirection::RowsLeftToRight << 3;
     QTest::newRow("儿 in a row") << u"er-row.png"_s << ReadingDirection::RowsLeftToRight << 2;
+    QTest::newRow("八 in a row") << u"ba-row.png"_s << ReadingDirection::RowsLeftToRight << 2;
     QTest::newRow("二 in a column") << u"two-column.png"_s << ReadingDirection::ColumnsRightToLeft << 2;
     QTest::newRow("明月 touching in a column")
         << u"touching-column.png"_s << ReadingDirection::ColumnsRightToLeft << 2;
@@ -243,6 +245,7 @@ void TestWorkReader::readsFixtures_data()
     QTest::addColumn<QString>("text");
     QTest::newRow("川 kept whole") << u"chuan-row.png"_s << ReadingDirection::RowsLeftToRight << u"川"_s;
     QTest::newRow("儿 kept whole") << u"er-row.png"_s << ReadingDirection::RowsLeftToRight << u"儿"_s;
+    QTest::newRow("八 kept whole") << u"ba-row.png"_s << ReadingDirection::RowsLeftToRight << u"八"_s;
     QTest::newRow("二 kept whole") << u"two-column.png"_s << ReadingDirection::ColumnsRightToLeft << u"二"_s;
     QTest::newRow("川, the direction guessed")
         << u"chuan-row.png"_s << ReadingDirection::Automatic << u"川"_s;
