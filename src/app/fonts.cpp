@@ -36,3 +36,12 @@ QFont readingFont(const QFont &base)
     font.setPixelSize(ReadingPixelSize);
     return font;
 }
+
+QFont pixelSized(const QFont &base, int pixelSize, const QStringList &families)
+{
+    QFont font = base;
+    if (!families.isEmpty())
+        font.setFamilies(families);
+    font.setPixelSize(pixelSize);
+    return font;
+}

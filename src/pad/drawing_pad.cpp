@@ -3,14 +3,14 @@
 #include "index/character_index.h"
 #include "pad/drawing_pad_canvas.h"
 #include "pad/drawing_pad_strip.h"
+#include "reader/picture_file.h"
+#include "reader/work_layout.h"
 #include "recognizer/recognizer.h"
 
 #include <QBoxLayout>
-#include <QBuffer>
 #include <QClipboard>
 #include <QDropEvent>
 #include <QGuiApplication>
-#include <QImageReader>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMimeData>
@@ -44,74 +44,42 @@ bool isPadKey(const QKeyEvent *key)
     }
 }
 
-// Pictures are read at no more than this side: their ink is made at 1024 pixels at the most.
-constexpr int ReadSide = 2048;
-// A picture larger than this that can only be read whole is refused rather than read into a few hundred
-// megabytes (and past Qt's own limit, which would make it no picture at all).
-constexpr qint64 MostPixels = qint64(40) << 20;
-
-// The picture scaled down to ReadSide where it is larger; null when it cannot be read, with tooLarge set
-// when that is because of its size.
-QImage readPicture(QImageReader &reader, QString *tooLarge)
+// The runs of ink down a line that gaps of at least `gap` part.
+int inkRuns(const InkFrame &frame, Span band, int gap)
 {
-    const QSize size = reader.size();
-    if (size.isValid() && std::max(size.width(), size.height()) > ReadSide) {
-        // JPEG decodes straight at a fraction of its size; the other formats are read whole, then scaled.
-        if (reader.format() != "jpeg" && qint64(size.width()) * size.height() > MostPixels) {
-            *tooLarge = DrawingPad::tr("这张图片太大（%1×%2 像素），请先把它缩小。")
-                            .arg(size.width())
-                            .arg(size.height());
-            return {};
+    int runs = 0;
+    int clear = gap;
+    for (int along = 0; along < frame.alongSize(); ++along) {
+        bool ink = false;
+        for (int across = band.start; across < band.end && !ink; ++across)
+            ink = frame.inkAt(across, along);
+        if (!ink) {
+            ++clear;
+            continue;
         }
-        reader.setScaledSize(size.scaled(ReadSide, ReadSide, Qt::KeepAspectRatio));
+        runs += clear >= gap;
+        clear = 0;
     }
-    return reader.read();
+    return runs;
 }
 
-// The picture that data carries (copied or dragged): image data, or the address of an image file. Null
-// with the problem said when there is none; none is what is said when it carries nothing like one.
-QImage carriedPicture(const QMimeData *data, const QString &none, QString *problem)
+// Whether a picture clearly holds more than one character: its ink lies in lines most of which are
+// parted along their length, or in one line far longer than it is wide and parted. One cursive character
+// may be tall and its strokes stand apart (川, 八), but it is seldom both.
+bool holdsSeveralCharacters(const QImage &picture)
 {
-    if (data && data->hasImage()) {
-        const QImage image = qvariant_cast<QImage>(data->imageData());
-        if (!image.isNull())
-            return image;
-    }
-    // Picture data Qt's own conversion gave up on, too large for it, say: read scaled down.
-    const QStringList formats = data ? data->formats() : QStringList();
-    for (const QString &format : formats) {
-        if (!format.startsWith(u"image/"))
-            continue;
-        QByteArray bytes = data->data(format);
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::ReadOnly);
-        QImageReader reader(&buffer);
-        QString tooLarge;
-        const QImage image = readPicture(reader, &tooLarge);
-        if (!image.isNull())
-            return image;
-        if (!tooLarge.isEmpty()) {
-            *problem = tooLarge;
-            return {};
-        }
-    }
-    // A file manager copies or drags a picture as its address.
-    if (data && data->hasUrls()) {
-        for (const QUrl &url : data->urls()) {
-            if (!url.isLocalFile())
-                continue;
-            QImageReader reader(url.toLocalFile());
-            QString tooLarge;
-            const QImage image = readPicture(reader, &tooLarge);
-            if (!image.isNull())
-                return image;
-            *problem =
-                !tooLarge.isEmpty() ? tooLarge : DrawingPad::tr("“%1”不是可读的图片。").arg(url.fileName());
-            return {};
-        }
-    }
-    *problem = none;
-    return {};
+    const QImage ink = inkOfPicture(picture, 512);
+    if (ink.isNull())
+        return false;
+    const InkFrame frame(ink, guessDirection(ink));
+    const WorkLayout layout = findLines(frame);
+    int parted = 0;
+    for (const LayoutLine &line : layout.lines)
+        parted += inkRuns(frame, line.band, std::max(2, line.band.length() / 8)) >= 2;
+    if (layout.lines.size() >= 2)
+        return 2 * parted > int(layout.lines.size());
+    const QRect all = inkBox(frame, Span{0, frame.crossSize()}, Span{0, frame.alongSize()});
+    return parted == 1 && all.height() >= 2.8 * all.width();
 }
 
 } // namespace
@@ -205,16 +173,22 @@ void DrawingPad::clear()
 
 void DrawingPad::paste()
 {
-    layPicture(QGuiApplication::clipboard()->mimeData(),
-               tr("剪贴板里没有图片：先复制一个字的图片，再按 Ctrl+V。"));
+    takePicture(QGuiApplication::clipboard()->mimeData(),
+                tr("剪贴板里没有图片：先复制一个字的图片，再按 Ctrl+V。"));
 }
 
-void DrawingPad::layPicture(const QMimeData *data, const QString &none)
+void DrawingPad::takePicture(const QMimeData *data, const QString &none)
 {
     QString problem;
-    const QImage picture = carriedPicture(data, none, &problem);
+    const QImage picture = pictureFromMimeData(data, none, &problem);
     if (picture.isNull()) {
         showNote(problem);
+        return;
+    }
+    if (holdsSeveralCharacters(picture)) {
+        // A work, not a character: the reader's window reads it, and the drawing stays as it was.
+        showNote(tr("图片里不止一个字，已在读帖窗口中识读。"));
+        emit workGiven(picture);
         return;
     }
     const QImage ink = inkFromPhoto(picture);
@@ -297,7 +271,7 @@ void DrawingPad::dragEnterEvent(QDragEnterEvent *event)
 void DrawingPad::dropEvent(QDropEvent *event)
 {
     event->acceptProposedAction();
-    layPicture(event->mimeData(), tr("拖来的不是图片：请把一个字的图片拖到这里。"));
+    takePicture(event->mimeData(), tr("拖来的不是图片：请把一个字的图片拖到这里。"));
 }
 
 void DrawingPad::keyPressEvent(QKeyEvent *event)

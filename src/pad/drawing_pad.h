@@ -23,7 +23,8 @@ public:
     void undo();
     void clear();
     // Lays the clipboard's picture (image data, or an image file copied in a file manager) under the
-    // drawing; says in the pad when there is none. A picture dropped on the pad is laid the same way.
+    // drawing; says in the pad when there is none. A picture of several characters is a work: it is
+    // handed on with workGiven() and the drawing stays. A picture dropped on the pad is taken alike.
     void paste();
     // Takes the nth guess, as a click on it does.
     void take(int n, bool enlarge = false);
@@ -41,6 +42,8 @@ public:
 signals:
     // A guess was taken: its entry in the finder's index.
     void chosen(int entry, bool enlarge);
+    // A picture pasted or dropped holds more than one character: it is for the reader of whole works.
+    void workGiven(const QImage &picture);
 
 protected:
     void prepareToOpen() override;
@@ -51,9 +54,11 @@ protected:
     void dropEvent(QDropEvent *event) override;
 
 private:
-    void layPicture(const QMimeData *data, const QString &none);
     void takeEntry(int entry, bool enlarge);
     void recognize();
+    // The picture data carries, laid under the drawing or handed on as a work; none is what the pad
+    // says when it carries none.
+    void takePicture(const QMimeData *data, const QString &none);
     void showNote(const QString &text);
 
     const CharacterIndex &m_index;

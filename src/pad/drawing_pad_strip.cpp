@@ -1,5 +1,6 @@
 #include "drawing_pad_strip.h"
 
+#include "app/fonts.h"
 #include "hands/cursive_glyph.h"
 #include "hands/hands.h"
 #include "index/character_index.h"
@@ -25,19 +26,10 @@ QRect placeOf(int n)
     return {column * (CellWidth + Gap), row * CellHeight, CellWidth, CellHeight};
 }
 
-QFont pixelFont(const QFont &base, int size, const QStringList &families = {})
-{
-    QFont font = base;
-    if (!families.isEmpty())
-        font.setFamilies(families);
-    font.setPixelSize(size);
-    return font;
-}
-
 } // namespace
 
 DrawingPadStrip::DrawingPadStrip(const CharacterIndex &index, QWidget *parent)
-    : QWidget(parent), m_index(index)
+    : QWidget(parent), m_index(index), m_clickHint(tr("单击在图表中找出，Ctrl+单击放大查看"))
 {
     setObjectName(QStringLiteral("DrawingPadStrip"));
     setMouseTracking(true);
@@ -71,7 +63,19 @@ void DrawingPadStrip::setEntries(const QList<int> &entries, const QStringList &f
         m_cells.append(cell);
     }
     m_hovered = -1;
+    m_current = 0;
     update();
+}
+
+void DrawingPadStrip::setCurrent(int n)
+{
+    m_current = n;
+    update();
+}
+
+void DrawingPadStrip::setClickHint(const QString &hint)
+{
+    m_clickHint = hint;
 }
 
 QRect DrawingPadStrip::cellRect(int n) const
@@ -99,12 +103,12 @@ void DrawingPadStrip::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     const QPalette &pal = palette();
-    const QFont numberFont = pixelFont(font(), 10);
+    const QFont numberFont = pixelSized(font(), 10);
     const QFont printFont =
-        pixelFont(font(), 22, {QStringLiteral("Noto Serif CJK SC"), QStringLiteral("Noto Sans CJK SC")});
-    const QFont readingFont = pixelFont(font(), 13);
+        pixelSized(font(), 22, {QStringLiteral("Noto Serif CJK SC"), QStringLiteral("Noto Sans CJK SC")});
+    const QFont readingFont = pixelSized(font(), 13);
     // Traditional and variant forms need a face that has them all, whatever the interface font lacks.
-    const QFont formFont = pixelFont(font(), 12, {QStringLiteral("Noto Sans CJK SC")});
+    const QFont formFont = pixelSized(font(), 12, {QStringLiteral("Noto Sans CJK SC")});
     // The places of the guesses to come, faint, so that the pad shows where they will appear.
     for (int n = int(m_cells.size()); n < Capacity; ++n) {
         const QRect place = placeOf(n);
@@ -113,7 +117,7 @@ void DrawingPadStrip::paintEvent(QPaintEvent *)
     for (int n = 0; n < m_cells.size(); ++n) {
         const Cell &cell = m_cells[n];
         const QRect box = cellRect(n);
-        if (n == m_hovered || n == 0) {
+        if (n == m_hovered || n == m_current) {
             // The first is what Enter takes; the one under the pointer what a click takes.
             QColor fill = pal.color(QPalette::Highlight);
             fill.setAlpha(n == m_hovered ? 110 : 45);
@@ -124,7 +128,7 @@ void DrawingPadStrip::paintEvent(QPaintEvent *)
         if (!cell.cursive.isEmpty()) {
             paintOutline(painter, cell.cursive, QRectF(paper), Qt::black);
         } else {
-            painter.setFont(pixelFont(printFont, 30));
+            painter.setFont(pixelSized(printFont, 30));
             painter.setPen(StandInGrey);
             painter.drawText(paper, Qt::AlignCenter, cell.character);
         }
@@ -148,7 +152,7 @@ void DrawingPadStrip::paintEvent(QPaintEvent *)
         // Three lines: the print form a little smaller, the reading, the form the drawing was read as.
         constexpr int PrintLine = 22;
         const int line = (text.height() - PrintLine) / 2;
-        painter.setFont(pixelFont(printFont, 20));
+        painter.setFont(pixelSized(printFont, 20));
         painter.drawText(QRect(text.left(), text.top(), text.width(), PrintLine),
                          Qt::AlignLeft | Qt::AlignVCenter, cell.character);
         painter.setFont(readingFont);
@@ -199,8 +203,7 @@ bool DrawingPadStrip::event(QEvent *event)
         const QString name = cell.formNote.isEmpty()
                                  ? tr("%1 %2").arg(cell.character, cell.reading)
                                  : tr("%1 %2（%3）").arg(cell.character, cell.reading, cell.formNote);
-        QToolTip::showText(help->globalPos(), tr("%1：单击在图表中找出，Ctrl+单击放大查看").arg(name), this,
-                           cellRect(n));
+        QToolTip::showText(help->globalPos(), tr("%1：%2").arg(name, m_clickHint), this, cellRect(n));
         return true;
     }
     return QWidget::event(event);

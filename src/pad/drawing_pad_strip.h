@@ -10,7 +10,8 @@ class CharacterIndex;
 // The drawing pad's guesses, likeliest first: each as the charts show it, the cursive form in the
 // charts' hand above nothing but its paper, beside it the print form and the chart's reading, and below
 // them the written form the drawing was read as when that is another form of the character (写作從 for
-// 从). A click (or its number key, which the pad forwards) takes one.
+// 从). A click (or its number key, which the pad forwards) takes one. The reader's window shows a
+// character's alternatives in it too, the one read marked.
 class DrawingPadStrip : public QWidget {
     Q_OBJECT
 public:
@@ -26,6 +27,11 @@ public:
     const QList<int> &entries() const { return m_entries; }
     // What the nth guess says of its form, empty when it was read as the character itself.
     QString formNote(int n) const;
+    // The guess marked as the one Enter takes (the first unless told), and what a click on one does, in
+    // its tooltip.
+    void setCurrent(int n);
+    int current() const { return m_current; }
+    void setClickHint(const QString &hint);
     // The cell of the nth guess, in the strip's coordinates (empty past the last).
     QRect cellRect(int n) const;
 
@@ -54,4 +60,6 @@ private:
     QList<int> m_entries;
     QList<Cell> m_cells;
     int m_hovered = -1;
+    int m_current = 0;
+    QString m_clickHint;
 };

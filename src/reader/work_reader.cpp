@@ -425,8 +425,7 @@ private:
         const QList<Candidate> list = m_recognizer.recognize(drawing, listed);
         const std::vector<float> logs = recognizerLogProbabilities(list);
         for (qsizetype i = 0; i < list.size(); ++i) {
-            ScoredCandidate sc{alternativeOf(list[i]), logs[size_t(i)],
-                               LanguageModel::unknown};
+            ScoredCandidate sc{alternativeOf(list[i]), logs[size_t(i)], LanguageModel::unknown};
             if (m_model && !list[i].character.isEmpty())
                 sc.word = m_model->word(list[i].character.toUcs4().value(0));
             cs->candidates.push_back(std::move(sc));

@@ -12,6 +12,10 @@
 #include "index/character_data.h"
 #include "index/character_index.h"
 #include "pad/drawing_pad.h"
+#include "reader/language_model.h"
+#include "reader/poem_index.h"
+#include "reader/poem_match.h"
+#include "reader/work_reader.h"
 #include "recognizer/recognizer.h"
 #include "ui/sheet_dialog.h"
 #include "viewer/chart_view.h"
@@ -67,13 +71,21 @@ ChartPage::ChartPage(const Controls &controls, const CharacterData &characters, 
         windowAction(window, tr("手写识别…"), QStringLiteral("DrawingPadAction"), Qt::CTRL | Qt::Key_D);
     connect(m_padAction, &QAction::triggered, this, &ChartPage::openDrawingPad);
 
+    m_readerAction =
+        windowAction(window, tr("识读作品…"), QStringLiteral("ReaderAction"), Qt::CTRL | Qt::Key_O);
+    connect(m_readerAction, &QAction::triggered, this, &ChartPage::openReader);
+
     m_controls.view->setToolTip(tr("按 Ctrl+F 可用汉字或拼音查找；双击一个字可放大查看"));
     m_viewport->installEventFilter(this);
     m_controls.image->installEventFilter(this);
     m_controls.view->installEventFilter(this);
 }
 
-ChartPage::~ChartPage() = default;
+ChartPage::~ChartPage()
+{
+    // Its reading thread works with the recognizer and the model this page owns.
+    delete m_readerWindow;
+}
 
 const CharacterIndex &ChartPage::index() const
 {
@@ -290,19 +302,95 @@ void ChartPage::openDrawingPad()
 {
     emit pageWanted();
     if (!m_pad) {
-        // Read now and not at start, so that the program carries the weights untouched until they are needed.
-        QString problem;
-        try {
-            m_recognizer = std::make_unique<Recognizer>(m_weights());
-        } catch (const AppError &error) {
-            problem = error.message();
-        }
-        m_pad = new DrawingPad(m_controls.view, index(), m_recognizer.get(), problem);
+        const Recognizer *read = recognizer();
+        m_pad = new DrawingPad(m_controls.view, index(), read, m_recognizerProblem);
         connect(m_pad, &DrawingPad::chosen, this, &ChartPage::take);
+        connect(m_pad, &DrawingPad::workGiven, this, &ChartPage::openReaderWith);
     }
     if (m_findBox->isVisible())
         m_findBox->dismiss();
     m_pad->open();
+}
+
+const Recognizer *ChartPage::recognizer()
+{
+    // Read now and not at start, so that the program carries the weights untouched until they are needed.
+    if (!m_recognizerRead) {
+        m_recognizerRead = true;
+        try {
+            m_recognizer = std::make_unique<Recognizer>(m_weights());
+        } catch (const AppError &error) {
+            m_recognizerProblem = error.message();
+        }
+    }
+    return m_recognizer.get();
+}
+
+ReaderWindow *ChartPage::showReaderWindow()
+{
+    if (!m_readerWindow) {
+        if (!m_workReader && recognizer()) {
+            // Without its language model the reader still reads, by the characters' shapes alone.
+            if (!m_languageModel) {
+                try {
+                    m_languageModel = std::make_unique<LanguageModel>(LanguageModel::embeddedModel());
+                } catch (const AppError &error) {
+                    m_workReaderProblem = tr("%1只凭字形识读。").arg(error.message());
+                }
+            }
+            m_workReader = std::make_unique<WorkReader>(*m_recognizer, m_languageModel.get());
+        }
+        if (!m_poemFinder && !m_poemIndex) {
+            // Without its poem index the window reads all the same; it names no poem.
+            try {
+                m_poemIndex = std::make_unique<PoemIndex>(PoemIndex::embeddedIndex());
+                const PoemIndex *poems = m_poemIndex.get();
+                m_poemFinder = [poems](const Reading &reading) {
+                    return findPoem(*poems, poemQuery(reading));
+                };
+            } catch (const AppError &) {
+            }
+        }
+        m_readerWindow =
+            new ReaderWindow(index(), m_workReader.get(),
+                             m_workReader ? m_workReaderProblem : m_recognizerProblem, m_controls.window);
+        m_readerWindow->setPoemFinder(m_poemFinder);
+        connect(m_readerWindow, &ReaderWindow::revealRequested, this, [this](int entry) {
+            m_controls.window->activateWindow();
+            reveal(entry);
+        });
+        connect(m_readerWindow, &ReaderWindow::enlargeRequested, this, &ChartPage::enlarge);
+    }
+    m_readerWindow->show();
+    m_readerWindow->raise();
+    m_readerWindow->activateWindow();
+    return m_readerWindow;
+}
+
+void ChartPage::openReader()
+{
+    ReaderWindow::askForPicture(m_controls.window, [this](const QString &path) { openReaderFile(path); });
+}
+
+ReaderWindow *ChartPage::openReaderWith(const QImage &picture)
+{
+    ReaderWindow *window = showReaderWindow();
+    window->readPicture(picture);
+    return window;
+}
+
+ReaderWindow *ChartPage::openReaderFile(const QString &path)
+{
+    ReaderWindow *window = showReaderWindow();
+    window->readFile(path);
+    return window;
+}
+
+void ChartPage::setPoemFinder(ReaderWindow::PoemFinder finder)
+{
+    m_poemFinder = std::move(finder);
+    if (m_readerWindow)
+        m_readerWindow->setPoemFinder(m_poemFinder);
 }
 
 void ChartPage::openSheets(QWidget *over, int entry, int chart, const QString &hand)
@@ -336,6 +424,7 @@ void ChartPage::showContextMenu(const QPoint &globalPos)
             [this, entry] { openSheets(m_controls.window, entry, m_shownChart, m_chartSet); });
     menu->addAction(m_findAction);
     menu->addAction(m_padAction);
+    menu->addAction(m_readerAction);
     menu->addSeparator();
     menu->addMenu(m_chartSetMenu);
     menu->popup(globalPos);

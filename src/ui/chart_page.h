@@ -5,6 +5,8 @@
 #include <QPointer>
 #include <QString>
 
+#include "ui/reader_window.h"
+
 #include <functional>
 #include <memory>
 
@@ -15,20 +17,24 @@ class ChartWidget;
 class DrawingPad;
 class EnlargedView;
 class FindBox;
+class LanguageModel;
+class PoemIndex;
 class LetterList;
 class PairFrame;
 class QAction;
 class QActionGroup;
 class QLabel;
 class QMenu;
+class QImage;
 class QPoint;
 class Recognizer;
+class WorkReader;
 struct SheetChoices;
 
 // The chart page's logic and the one place its parts meet. The letter list names a chart, the page
 // decodes it from the chart set on screen into the chart widget and announces it; the find box, the
-// drawing pad, the enlarged view and the practice sheets work on that chart and are wired here with
-// typed pointers and signals, none of them knowing another.
+// drawing pad, the enlarged view, the practice sheets and the reader's window work on that chart and are
+// wired here with typed pointers and signals, none of them knowing another.
 class ChartPage : public QObject {
     Q_OBJECT
 public:
@@ -41,7 +47,8 @@ public:
         QLabel *caption = nullptr; // names the hand the charts are drawn in
         QLabel *legend = nullptr;  // explains the chart's marked cells; may be null
     };
-    // Where the recognizer's weights come from; read when the drawing pad first opens.
+    // Where the recognizer's weights come from; read when the drawing pad or the reader's window first
+    // opens.
     using WeightsSource = std::function<QByteArray()>;
 
     // The data must outlive the page.
@@ -66,9 +73,18 @@ public:
     EnlargedView *enlarge(int entry);
     void openFinder();
     void openDrawingPad();
+    // The reader's window: with a file chosen in a dialog, with a picture, or with a picture file. One
+    // window reads one picture at a time; a new one is read in the window already open.
+    void openReader();
+    ReaderWindow *openReaderWith(const QImage &picture);
+    ReaderWindow *openReaderFile(const QString &path);
+    ReaderWindow *readerWindow() const { return m_readerWindow; }
+    // Names the poem a reading writes, on the reading thread; without it the window shows no poem.
+    void setPoemFinder(ReaderWindow::PoemFinder finder);
 
     QAction *findAction() const { return m_findAction; }
     QAction *drawingPadAction() const { return m_padAction; }
+    QAction *readerAction() const { return m_readerAction; }
     QMenu *chartSetMenu() const { return m_chartSetMenu; }
 
 signals:
@@ -105,6 +121,9 @@ private:
     void showKeyboardMenu();
     void openSheets(QWidget *over, int entry, int chart, const QString &hand);
     void take(int entry, bool enlargeIt);
+    // The recognizer, read on first use; null when it cannot be read, `m_recognizerProblem` saying why.
+    const Recognizer *recognizer();
+    ReaderWindow *showReaderWindow();
     int entryAtGlobal(const QPoint &globalPos) const;
     // The default set's index, empty when the program carries none.
     const CharacterIndex &index() const;
@@ -116,6 +135,14 @@ private:
     WeightsSource m_weights;
     std::unique_ptr<CharacterIndex> m_noIndex;
     std::unique_ptr<Recognizer> m_recognizer;
+    QString m_recognizerProblem;
+    bool m_recognizerRead = false;
+    std::unique_ptr<LanguageModel> m_languageModel; // made when the reader's window first opens
+    std::unique_ptr<PoemIndex> m_poemIndex;         // likewise
+    std::unique_ptr<WorkReader> m_workReader;
+    QString m_workReaderProblem;
+    ReaderWindow::PoemFinder m_poemFinder;
+    QPointer<ReaderWindow> m_readerWindow;
     std::unique_ptr<SheetChoices> m_sheetChoices; // kept from one practice-sheet dialog to the next
     int m_shownChart = 0;
     int m_foundEntry = -1; // the pair last framed, while its chart is on screen
@@ -124,6 +151,7 @@ private:
     QActionGroup *m_chartSetActions = nullptr;
     QAction *m_findAction = nullptr;
     QAction *m_padAction = nullptr;
+    QAction *m_readerAction = nullptr;
     QWidget *m_viewport = nullptr;
     FindBox *m_findBox = nullptr;
     PairFrame *m_frame = nullptr;

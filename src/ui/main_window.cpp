@@ -16,7 +16,9 @@
 #include "ui_main_window.h"
 #include "viewer/wheel_forwarder.h"
 
+#include <QDropEvent>
 #include <QLabel>
+#include <QMimeData>
 #include <QScreen>
 
 namespace {
@@ -99,6 +101,7 @@ MainWindow::MainWindow(std::unique_ptr<CharacterData> owned, const CharacterData
     connect(m_chartPage, &ChartPage::chartSetShown, panel,
             [panel](const QString &set) { panel->setText(creditsFor(set)); });
 
+    setAcceptDrops(true);
     placeOnDesktop();
     ui->quitButton->setFocus();
     runHandler([this] { finishCreation(); });
@@ -178,4 +181,37 @@ void MainWindow::openDonationPage()
 void MainWindow::showFirstChart()
 {
     runHandler([this] { m_chartPage->showChart(1); });
+}
+
+namespace {
+// The first local file among the addresses dropped.
+QString droppedFile(const QMimeData *data)
+{
+    for (const QUrl &url : data->urls()) {
+        if (url.isLocalFile())
+            return url.toLocalFile();
+    }
+    return {};
+}
+} // namespace
+
+void MainWindow::dragEnterEvent(QDragEnterEvent *event)
+{
+    const QMimeData *data = event->mimeData();
+    if (data->hasImage() || !droppedFile(data).isEmpty())
+        event->acceptProposedAction();
+}
+
+void MainWindow::dropEvent(QDropEvent *event)
+{
+    const QMimeData *data = event->mimeData();
+    event->acceptProposedAction();
+    const QString file = droppedFile(data);
+    if (!file.isEmpty()) {
+        m_chartPage->openReaderFile(file);
+        return;
+    }
+    const QImage image = qvariant_cast<QImage>(data->imageData());
+    if (!image.isNull())
+        m_chartPage->openReaderWith(image);
 }

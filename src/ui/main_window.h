@@ -6,7 +6,7 @@
 // the chart page announces it with chartShown(). The charts come in sets, one per hand (刘建毛草 at
 // start); switching the set reloads only the chart on screen, keeps letter and offset, and is announced
 // with chartSetShown(). The window owns the data and the chart page (ui/chart_page.h), which wires the
-// finder, the drawing pad, the enlarged view and the practice sheets to the chart.
+// finder, the drawing pad, the enlarged view, the practice sheets and the reader's window to the chart.
 //
 // Tests find the controls by their objectNames.
 // clang-format off
@@ -21,6 +21,9 @@
 //   chartLegend         says what the marked cells of the chart on screen are, each by its mark
 //   ChartSetMenu        草书字体: one checkable entry per chart set, in the chart's context menu; Ctrl+H
 //                       sits on the next set's entry            -> ChartPage::showChartSet()
+//   ReaderAction        识读作品… (Ctrl+O), in the chart's context menu; a picture file dropped on the
+//                       window is read alike                    -> ChartPage::openReader()
+//   ReaderWindow        the reader's window (读帖), a window of its own (ui/reader_window.h)
 //   essayText           the essay, put in when its page is first shown
 //   aboutLine           the About line with the site's host
 //   quitButton          退出, closes the window                 -> quit()
@@ -59,6 +62,11 @@ public slots:
     void openOnlineEdition();
     void openHandicraftsPage();
     void openDonationPage();
+
+protected:
+    // A picture (a file, or image data) dropped anywhere on the window opens the reader's window.
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
 
 private:
     MainWindow(std::unique_ptr<CharacterData> owned, const CharacterData *characters, QWidget *parent);

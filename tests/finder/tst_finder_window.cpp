@@ -419,17 +419,19 @@ void TestFinderWindow::contextMenuOffersEnlargeAndFind()
     auto *menu = view()->findChild<QMenu *>(QStringLiteral("FinderChartMenu"));
     QVERIFY(menu);
     const QList<QAction *> actions = menu->actions();
-    QCOMPARE(actions.size(), 6);
+    QCOMPARE(actions.size(), 7);
     QCOMPARE(actions[0]->text(), QStringLiteral("放大查看“哀”"));
     QCOMPARE(actions[1]->text(), QStringLiteral("打印练习纸…")); // tried in tests/sheets
     QCOMPARE(actions[2]->text(), QStringLiteral("查找汉字…"));
     QCOMPARE(actions[2]->shortcut(), QKeySequence(QStringLiteral("Ctrl+F")));
     QCOMPARE(actions[3]->text(), QStringLiteral("手写识别…")); // tried in tests/finder (tst_drawing_pad)
     QCOMPARE(actions[3]->shortcut(), QKeySequence(QStringLiteral("Ctrl+D")));
-    QVERIFY(actions[4]->isSeparator());
+    QCOMPARE(actions[4]->text(), QStringLiteral("识读作品…")); // tried in tests/reader (tst_reader_window)
+    QCOMPARE(actions[4]->shortcut(), QKeySequence(QStringLiteral("Ctrl+O")));
+    QVERIFY(actions[5]->isSeparator());
     // The window's choice of chart set, tried in tests/window (tst_chart_sets).
-    QCOMPARE(actions[5]->text(), QStringLiteral("草书字体"));
-    QVERIFY(actions[5]->menu());
+    QCOMPARE(actions[6]->text(), QStringLiteral("草书字体"));
+    QVERIFY(actions[6]->menu());
     actions[0]->trigger();
     QVERIFY(enlarged());
     QCOMPARE(enlarged()->entry(), entry);
