@@ -14,7 +14,7 @@
 #include "pad/drawing_pad.h"
 #include "reader/language_model.h"
 #include "reader/poem_index.h"
-#include "reader/poem_match.h"
+#include "reader/reading_poem.h"
 #include "reader/work_reader.h"
 #include "recognizer/recognizer.h"
 #include "ui/sheet_dialog.h"

@@ -25,10 +25,6 @@ class QScrollArea;
 class QThread;
 class ReaderPicture;
 
-// The reader's query to the poem index: every character read, the one chosen first and then the rest of
-// its alternatives, in lines as read.
-QList<PoemQueryLine> poemQuery(const Reading &reading);
-
 // The reader's window (读帖): a picture of a whole work, read off the GUI thread into its text. The picture
 // shows a numbered box around each character found, the text stands beside it in reading order, one line
 // per column or row. A character picked (in either) shows its ten alternatives; choosing one, splitting,

@@ -1,5 +1,6 @@
-// quillory-read on the reader's fixtures: the texts in reading order, the direction option, files it
-// cannot read or that are no works, and the correct rate against a table of texts.
+// quillory-read on the reader's fixtures: the texts in reading order and the poem they write, the
+// direction option, files it cannot read or that are no works, and the correct rate against a table of
+// texts.
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -50,7 +51,9 @@ void TestReadTool::picturesInOrderAndFailures()
     const QString columns = fixtures + u"/two-columns.png"_s, row = fixtures + u"/touching-row.png"_s;
     const Run r = run({columns, missing, paper, row});
     QCOMPARE(r.exitCode, 1);
-    QCOMPARE(r.out, columns + u"\n白日依山尽\n黄河入海流\n"_s + row + u"\n明月\n"_s);
+    // Two lines of 登鹳雀楼 name their poem; 明月 alone is too short to name one.
+    QCOMPARE(r.out,
+             columns + u"\n白日依山尽\n黄河入海流\n# 诗：登鹳雀楼 · 唐 · 王之涣\n"_s + row + u"\n明月\n"_s);
     const QStringList errors = r.err.split(u'\n', Qt::SkipEmptyParts);
     QCOMPARE(errors.size(), 2);
     QVERIFY(errors[0].startsWith(u"quillory-read: "_s + missing));
@@ -98,11 +101,12 @@ void TestReadTool::correctRate()
                        fixtures + u"/touching-row.png"_s});
     QCOMPARE(r.exitCode, 0);
     const QStringList lines = r.out.split(u'\n', Qt::SkipEmptyParts);
-    QCOMPARE(lines.size(), 8);
-    QVERIFY2(lines[3].startsWith(u"# CR 90.0 %, without the language model"_s), qPrintable(lines[3]));
-    QVERIFY2(lines[6].startsWith(u"# CR 66.7 %, without the language model"_s), qPrintable(lines[6]));
-    QVERIFY2(lines[7].startsWith(u"# 13 characters: CR 84.6 % (AR 84.6 %) with the language model"_s),
-             qPrintable(lines[7]));
+    QCOMPARE(lines.size(), 9);
+    QVERIFY2(lines[3].startsWith(u"# 诗：登鹳雀楼"_s), qPrintable(lines[3]));
+    QVERIFY2(lines[4].startsWith(u"# CR 90.0 %, without the language model"_s), qPrintable(lines[4]));
+    QVERIFY2(lines[7].startsWith(u"# CR 66.7 %, without the language model"_s), qPrintable(lines[7]));
+    QVERIFY2(lines[8].startsWith(u"# 13 characters: CR 84.6 % (AR 84.6 %) with the language model"_s),
+             qPrintable(lines[8]));
 }
 
 QTEST_GUILESS_MAIN(TestReadTool)

@@ -7,6 +7,7 @@
 #include "pad/drawing_pad_canvas.h"
 #include "pad/drawing_pad_strip.h"
 #include "reader/language_model.h"
+#include "reader/reading_poem.h"
 #include "reader/work_reader.h"
 #include "support/program_data.h"
 #include "support/window_test.h"

@@ -1,8 +1,11 @@
 // quillory-read [OPTIONS] FILE...: reads each picture as a whole work and prints its text in reading
-// order, one line per column or row (under the file's name when there are several). With --truth, the
-// character correct rate against the texts the pictures write, with and without the language model.
+// order, one line per column or row (under the file's name when there are several), then the poem it
+// writes when one is found ("# 诗：title · dynasty · author"). With --truth, the character correct rate
+// against the texts the pictures write, with and without the language model.
 #include "core/app_error.h"
 #include "reader/language_model.h"
+#include "reader/poem_index.h"
+#include "reader/reading_poem.h"
 #include "reader/work_reader.h"
 #include "recognizer/recognizer.h"
 
@@ -201,6 +204,7 @@ int main(int argc, char *argv[])
         }
         const LanguageModel model(modelBytes);
         const WorkReader reader(recognizer, &model);
+        const PoemIndex poems(PoemIndex::embeddedIndex());
 
         bool failed = false;
         Errors withModel, without;
@@ -238,8 +242,10 @@ int main(int argc, char *argv[])
                                           .arg(alternatives.join(QStringLiteral(", "))));
                     }
                 }
-                // The poem the reading writes, title, author and dynasty, goes here once the poem index
-                // can be asked.
+                const PoemMatch poem = findPoem(poems, poemQuery(reading));
+                if (poem.found)
+                    print(stdout,
+                          QStringLiteral("# 诗：%1 · %2 · %3\n").arg(poem.title, poem.dynasty, poem.author));
                 const QString name = QFileInfo(file).fileName();
                 if (truth.contains(name)) {
                     const QList<uint> expected = hanzi(truth.value(name));
