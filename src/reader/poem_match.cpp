@@ -254,20 +254,25 @@ void traceInto(PoemMatch &match, std::vector<int> &alignedInClause, const std::v
             }
         }
 
+    // Reading character i (from 1) set against the poem's character j (from 1).
+    const auto align = [&](int i, int j) {
+        const float step = stepScore(readAt(i), text[size_t(j - 1)]);
+        AlignedCharacter &c = match.characters[span.begin + i - 1];
+        c.kind = step == firstScore         ? AlignedCharacter::Same
+                 : step == alternativeScore ? AlignedCharacter::Alternative
+                                            : AlignedCharacter::Differs;
+        c.clause = place[size_t(j - 1)].first;
+        c.offset = place[size_t(j - 1)].second;
+        c.poemCharacter = index.character(text[size_t(j - 1)]);
+        ++alignedInClause[size_t(c.clause)];
+    };
     QList<QPair<int, int>> missing;
     int i = bestI, j = bestJ;
     while (i > 0 && j > 0 && at(i, j) > 0.0f) {
         const float v = at(i, j);
         const float step = stepScore(readAt(i), text[size_t(j - 1)]);
         if (v == at(i - 1, j - 1) + step) {
-            AlignedCharacter &c = match.characters[span.begin + i - 1];
-            c.kind = step == firstScore         ? AlignedCharacter::Same
-                     : step == alternativeScore ? AlignedCharacter::Alternative
-                                                : AlignedCharacter::Differs;
-            c.clause = place[size_t(j - 1)].first;
-            c.offset = place[size_t(j - 1)].second;
-            c.poemCharacter = index.character(text[size_t(j - 1)]);
-            ++alignedInClause[size_t(c.clause)];
+            align(i, j);
             --i;
             --j;
         } else if (v == at(i - 1, j) + gapScore) {
@@ -277,6 +282,20 @@ void traceInto(PoemMatch &match, std::vector<int> &alignedInClause, const std::v
             missing.prepend(place[size_t(j - 1)]);
             --j;
         }
+    }
+    // A local alignment leaves out a misread at either end of the passage, which a reader would still
+    // set against the poem: characters beside the passage are taken in, one for one, as far as the poem's
+    // clause goes on.
+    const auto outside = [&](int i) {
+        return match.characters[span.begin + i - 1].kind == AlignedCharacter::Outside;
+    };
+    if (bestI > 0) {
+        for (; i > 0 && j > 0 && place[size_t(j - 1)].first == place[size_t(j)].first && outside(i); --i, --j)
+            align(i, j);
+        for (int k = bestI + 1, l = bestJ + 1;
+             k <= n && l <= m && place[size_t(l - 1)].first == place[size_t(l - 2)].first && outside(k);
+             ++k, ++l)
+            align(k, l);
     }
     match.missing += missing;
 }

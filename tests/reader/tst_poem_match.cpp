@@ -97,6 +97,11 @@ void TestPoemMatch::alignment_data()
                                 << u"SSSSSSSSSSSSSSSSSSSS"_s << 0 << u"1111"_s;
     QTest::newRow("one misread") << u"白日依山尽黄河入湖流欲穷千里目更上一层楼"_s << u"登鹳雀楼"_s
                                  << u"SSSSSSSSDSSSSSSSSSSS"_s << 0 << u"1111"_s;
+    // A misread at either end of the passage is still set against the poem, not left outside it.
+    QTest::newRow("a misread at the end") << u"白日依山尽黄河入海流欲穷千里目更上一层台"_s << u"登鹳雀楼"_s
+                                          << u"SSSSSSSSSSSSSSSSSSSD"_s << 0 << u"1111"_s;
+    QTest::newRow("a misread at the start") << u"百日依山尽黄河入海流欲穷千里目更上一层楼"_s << u"登鹳雀楼"_s
+                                            << u"DSSSSSSSSSSSSSSSSSSS"_s << 0 << u"1111"_s;
     QTest::newRow("right among the alternatives")
         << u"白日依山尽黄河入[湖海]流欲穷千里目更上一层楼"_s << u"登鹳雀楼"_s << u"SSSSSSSSASSSSSSSSSSS"_s
         << 0 << u"1111"_s;
