@@ -73,6 +73,10 @@ void TestReadTool::direction_data()
         << QStringList{u"--direction"_s, u"rows-rtl"_s, row} << 0 << u"月明\n"_s;
     QTest::newRow("unknown") << QStringList{u"-d"_s, u"diagonal"_s, row} << 2 << QString();
     QTest::newRow("no files") << QStringList{} << 2 << QString();
+    // Weights to measure with: a file that is missing, or that is no weights file, reads nothing.
+    QTest::newRow("weights missing") << QStringList{u"--weights"_s, fixtures + u"/none.bin"_s, row} << 1
+                                     << QString();
+    QTest::newRow("weights damaged") << QStringList{u"--weights"_s, row, row} << 1 << QString();
 }
 
 void TestReadTool::direction()

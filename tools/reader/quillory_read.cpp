@@ -136,10 +136,16 @@ int main(int argc, char *argv[])
         QStringLiteral("plain-character-bonus"),
         QStringLiteral("The bonus per character without the language model (default -1)."),
         QStringLiteral("B"));
+    const QCommandLineOption weightsFile(
+        QStringLiteral("weights"),
+        QStringLiteral("Use this recognizer weights file instead of the program's (a net that never saw the "
+                       "works' hand, for measuring)."),
+        QStringLiteral("FILE"));
     const QCommandLineOption boxes(
         QStringLiteral("boxes"),
         QStringLiteral("Also print each character's box and its likeliest alternatives."));
-    parser.addOptions({direction, plain, modelFile, truthFile, weight, bonus, plainBonus, shape, boxes});
+    parser.addOptions(
+        {direction, plain, modelFile, weightsFile, truthFile, weight, bonus, plainBonus, shape, boxes});
     parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("Pictures of works."),
                                  QStringLiteral("FILE..."));
     parser.process(app);
@@ -189,19 +195,26 @@ int main(int argc, char *argv[])
     }
 
     try {
-        const Recognizer recognizer(Recognizer::embeddedWeights());
-        QByteArray modelBytes;
-        if (parser.isSet(modelFile)) {
-            QFile file(parser.value(modelFile));
+        // A file named by an option, or what the program carries.
+        QString unreadable;
+        const auto bytesOf = [&](const QCommandLineOption &option, QByteArray embedded) {
+            if (!parser.isSet(option))
+                return embedded;
+            QFile file(parser.value(option));
             if (!file.open(QIODevice::ReadOnly)) {
-                print(stderr,
-                      QStringLiteral("quillory-read: %1: %2\n").arg(file.fileName(), file.errorString()));
-                return 1;
+                unreadable =
+                    QStringLiteral("quillory-read: %1: %2\n").arg(file.fileName(), file.errorString());
+                return QByteArray();
             }
-            modelBytes = file.readAll();
-        } else {
-            modelBytes = LanguageModel::embeddedModel();
+            return file.readAll();
+        };
+        const QByteArray weightsBytes = bytesOf(weightsFile, Recognizer::embeddedWeights());
+        const QByteArray modelBytes = bytesOf(modelFile, LanguageModel::embeddedModel());
+        if (!unreadable.isEmpty()) {
+            print(stderr, unreadable);
+            return 1;
         }
+        const Recognizer recognizer(weightsBytes);
         const LanguageModel model(modelBytes);
         const WorkReader reader(recognizer, &model);
         const PoemIndex poems(PoemIndex::embeddedIndex());
