@@ -1,23 +1,8 @@
 #include "table_reader.h"
 
 #include "core/app_error.h"
+#include "core/code_point.h"
 #include "core/embedded_resource.h"
-
-namespace {
-
-bool validCharacter(quint32 code)
-{
-    return code >= 0x20 && code <= 0x10FFFF && !(code >= 0xD800 && code <= 0xDFFF) &&
-           !(code >= 0x7F && code < 0xA0);
-}
-
-QString codeName(quint32 code)
-{
-    return QStringLiteral("U+%1").arg(
-        QString::number(code, 16).toUpper().rightJustified(4, QLatin1Char('0')));
-}
-
-} // namespace
 
 const uchar *TableReader::take(quint64 bytes, const QString &what)
 {
@@ -51,10 +36,10 @@ void TableReader::checkCharacters(const uchar *codes, quint32 begin, quint32 end
 {
     for (quint32 i = begin; i < end; ++i) {
         const quint32 code = u32At(codes, i);
-        if (!validCharacter(code))
-            fail(QStringLiteral("字表第 %1 项 %2 不是可用的字符").arg(i + 1).arg(codeName(code)));
+        if (!namesCharacter(code))
+            fail(QStringLiteral("字表第 %1 项 %2 不是可用的字符").arg(i + 1).arg(codePointName(code)));
         if (i > begin && code <= u32At(codes, i - 1))
-            fail(QStringLiteral("字表第 %1 项 %2 没有按码位排序").arg(i + 1).arg(codeName(code)));
+            fail(QStringLiteral("字表第 %1 项 %2 没有按码位排序").arg(i + 1).arg(codePointName(code)));
     }
 }
 

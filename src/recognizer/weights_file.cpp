@@ -1,6 +1,7 @@
 #include "weights_file.h"
 
 #include "core/app_error.h"
+#include "core/code_point.h"
 
 #include <QSet>
 #include <QtEndian>
@@ -72,19 +73,6 @@ private:
     qsizetype m_position = 0;
 };
 
-bool validCharacter(quint32 code)
-{
-    // Scalar values only, and no control characters: each names a character the charts show.
-    return code >= 0x20 && code <= 0x10FFFF && !(code >= 0xD800 && code <= 0xDFFF) &&
-           !(code >= 0x7F && code < 0xA0);
-}
-
-QString codeName(quint32 code)
-{
-    return QStringLiteral("U+%1").arg(
-        QString::number(code, 16).toUpper().rightJustified(4, QLatin1Char('0')));
-}
-
 QString text(char32_t code)
 {
     return QString::fromUcs4(&code, 1);
@@ -104,9 +92,9 @@ std::vector<char32_t> readCodes(Reader &in, const QString &countName, const QStr
     codes.reserve(count);
     for (quint32 i = 0; i < count; ++i) {
         const quint32 code = in.u32(listName);
-        if (!validCharacter(code))
+        if (!namesCharacter(code))
             Reader::fail(
-                QStringLiteral("第 %1 个%2 %3 不是可用的字符").arg(i + 1).arg(itemName, codeName(code)));
+                QStringLiteral("第 %1 个%2 %3 不是可用的字符").arg(i + 1).arg(itemName, codePointName(code)));
         if (seen.contains(code))
             Reader::fail(
                 QStringLiteral("第 %1 个%2“%3”重复出现").arg(i + 1).arg(itemName, text(char32_t(code))));
