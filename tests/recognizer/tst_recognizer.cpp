@@ -1,12 +1,16 @@
 #include "core/app_error.h"
 #include "recognizer/recognizer.h"
+#include "recognizer/weights_file.h"
 #include "support/weights_writer.h"
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
+#include <QMap>
 #include <QTest>
 #include <QtEndian>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -26,6 +30,26 @@ QByteArray readFile(const QString &path)
 QString modelPath()
 {
     return QStringLiteral(QUILLORY_RECOGNIZER_DIR "/model.bin");
+}
+
+// Rows of a committed tab-separated table under '#' comments, split into fields.
+QList<QStringList> tableRows(const QString &path)
+{
+    QList<QStringList> rows;
+    for (const QString &line : QString::fromUtf8(readFile(path)).split(u'\n')) {
+        if (!line.isEmpty() && !line.startsWith(u'#'))
+            rows << line.split(u'\t');
+    }
+    return rows;
+}
+
+QList<char32_t> codePoints(const QString &text)
+{
+    QList<char32_t> out;
+    for (const char32_t c : text.toUcs4())
+        if (c != u' ')
+            out << c;
+    return out;
 }
 
 // The net's input for a golden picture, as train.py stored it: ink = 1 - grey / 255.
@@ -163,6 +187,7 @@ private slots:
     void everyTruncationRefused();
     void garbledBytesNeverCrash();
     void embeddedMatchesFile();
+    void shippedWeightsLearnTheListedForms();
 };
 
 void TestRecognizer::goldenRankings_data()
@@ -541,6 +566,72 @@ void TestRecognizer::embeddedMatchesFile()
         QCOMPARE(a[i].character, b[i].character);
         QCOMPARE(a[i].score, b[i].score);
     }
+}
+
+// The net must have learnt exactly the forms the reviewed tables give each character: a weights file
+// trained on an older forms list would name forms (写作…) the tables no longer stand by.
+void TestRecognizer::shippedWeightsLearnTheListedForms()
+{
+    const NetWeights weights = readNetWeights(readFile(modelPath()));
+    const QString data = QStringLiteral(QUILLORY_RECOGNIZER_DIR "/../..");
+    const QList<QStringList> forms = tableRows(data + u"/tools/recognizer/data/forms.tsv"_s);
+    const QList<QStringList> readings = tableRows(data + u"/assets/charts/readings.tsv"_s);
+    const QList<QStringList> hands = tableRows(data + u"/assets/fonts/hands.tsv"_s);
+    QCOMPARE(forms.size(), qsizetype(weights.characters.size()));
+    QCOMPARE(readings.size(), forms.size());
+
+    // Every form a reviewed table names for a character, and every form a hand draws for it, is learnt.
+    QHash<char32_t, QList<char32_t>> listed;
+    for (const QStringList &row : forms) {
+        QVERIFY2(row.size() >= 2, qPrintable(row.join(u'|')));
+        const QList<char32_t> f = codePoints(row[1]);
+        QVERIFY2(!f.isEmpty() && f.first() == codePoints(row[0]).value(0),
+                 qPrintable(u"%1 is not listed first among its forms"_s.arg(row[0])));
+        listed.insert(f.first(), f);
+    }
+    for (const QStringList &row : readings) {
+        const char32_t c = codePoints(row[0]).value(0);
+        for (const char32_t form : codePoints(row.mid(2).join(u' ')))
+            QVERIFY2(listed.value(c).contains(form), qPrintable(row[0] + u" lacks a listed form"_s));
+    }
+    for (const QStringList &row : hands) {
+        const char32_t c = codePoints(row[0]).value(0);
+        for (const char32_t form : codePoints(row.mid(1).join(u' ')))
+            QVERIFY2(listed.value(c).contains(form), qPrintable(row[0] + u" lacks a form a hand draws"_s));
+    }
+
+    // The outputs: the characters themselves in the hands table's order (the one the program lists
+    // them in), then each further form where it is first named, gathered into every character naming it.
+    QCOMPARE(hands.size(), forms.size());
+    std::vector<char32_t> outputs;
+    QHash<char32_t, quint32> outputOf;
+    QMap<quint32, QList<quint32>> gathered;
+    for (qsizetype c = 0; c < hands.size(); ++c) {
+        const char32_t character = codePoints(hands[c][0]).value(0);
+        QCOMPARE(weights.characters[size_t(c)], character);
+        outputOf.insert(character, quint32(outputs.size()));
+        outputs.push_back(character);
+    }
+    for (qsizetype c = 0; c < hands.size(); ++c) {
+        for (const char32_t form : listed.value(weights.characters[size_t(c)])) {
+            if (!outputOf.contains(form)) {
+                outputOf.insert(form, quint32(outputs.size()));
+                outputs.push_back(form);
+            }
+            QList<quint32> &into = gathered[outputOf.value(form)];
+            if (!into.contains(quint32(c)))
+                into << quint32(c);
+        }
+    }
+    QCOMPARE(weights.forms, outputs);
+    std::vector<FormLink> links;
+    for (auto it = gathered.cbegin(); it != gathered.cend(); ++it) {
+        QList<quint32> characters = it.value();
+        std::sort(characters.begin(), characters.end());
+        for (const quint32 c : characters)
+            links.push_back({it.key(), c});
+    }
+    QVERIFY(weights.links == links);
 }
 
 QTEST_APPLESS_MAIN(TestRecognizer)

@@ -692,17 +692,18 @@ def write_golden(layers, hands, forms, folder, seed):
         os.remove(os.path.join(folder, old))
     gen = torch.Generator().manual_seed(seed + 7)
     rows = []
-    picks = [("long-cang", "书", None), ("kouzan-sousyo", "为", None), ("liu-jian-mao-cao", "风", LINE_WIDTH),
-             ("aoyagi-soseki", "来", None), ("zhi-mang-xing", "得", LINE_WIDTH), ("kouzan-gyosho", "时", None),
+    picks = [("long-cang", "书", None), ("kouzan-sousyo", "為", None), ("liu-jian-mao-cao", "风", LINE_WIDTH),
+             ("aoyagi-soseki", "来", None), ("zhi-mang-xing", "得", LINE_WIDTH), ("kouzan-gyosho", "時", None),
              ("kouzan-sousyo", "從", None), ("aoyagi-soseki", "發", None), ("kouzan-gyosho", "當", None)]
-    for n, (key, form, width) in enumerate(picks):
+    for key, form, width in picks:
         hand = hands[key]
         where = np.nonzero(hand.form == forms.output[form])[0]
         if not len(where):
             continue
         i = where[0]
         x = plain_inputs((hand.lines if width else hand.glyphs)[i : i + 1], width)
-        rows.append((f"{n + 1:02d}-{key}-{'line' if width else 'glyph'}.png", forms.characters[forms.links[forms.output[form]][0]], x))
+        rows.append((f"{len(rows) + 1:02d}-{key}-{'line' if width else 'glyph'}.png",
+                     forms.characters[forms.links[forms.output[form]][0]], x))
     for key in sorted(SHOWN):
         hand = hands[key]
         i = torch.randint(len(hand.form), (1,), generator=gen).item()
