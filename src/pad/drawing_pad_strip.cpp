@@ -108,7 +108,7 @@ void DrawingPadStrip::paintEvent(QPaintEvent *)
         pixelSized(font(), 22, {QStringLiteral("Noto Serif CJK SC"), QStringLiteral("Noto Sans CJK SC")});
     const QFont readingFont = pixelSized(font(), 13);
     // Traditional and variant forms need a face that has them all, whatever the interface font lacks.
-    const QFont formFont = pixelSized(font(), 12, {QStringLiteral("Noto Sans CJK SC")});
+    const QFont formFont = pixelSized(font(), 14, {QStringLiteral("Noto Sans CJK SC")});
     // The places of the guesses to come, faint, so that the pad shows where they will appear.
     for (int n = int(m_cells.size()); n < Capacity; ++n) {
         const QRect place = placeOf(n);
