@@ -14,5 +14,6 @@ inline bool namesCharacter(quint32 code)
 // A code point as a damage message names it: U+4E00.
 inline QString codePointName(quint32 code)
 {
-    return QStringLiteral("U+%1").arg(QString::number(code, 16).toUpper().rightJustified(4, QLatin1Char('0')));
+    return QStringLiteral("U+%1").arg(
+        QString::number(code, 16).toUpper().rightJustified(4, QLatin1Char('0')));
 }
