@@ -263,8 +263,7 @@ bool DrawingPad::event(QEvent *event)
 
 void DrawingPad::dragEnterEvent(QDragEnterEvent *event)
 {
-    // Whatever could be a picture is taken, so that a file that is none is said to be none.
-    if (event->mimeData()->hasImage() || event->mimeData()->hasUrls())
+    if (mayHoldPicture(event->mimeData()))
         event->acceptProposedAction();
 }
 

@@ -82,3 +82,14 @@ QImage pictureFromMimeData(const QMimeData *data, const QString &none, QString *
     *problem = none;
     return {};
 }
+
+bool mayHoldPicture(const QMimeData *data)
+{
+    if (!data)
+        return false;
+    if (data->hasImage() || data->hasUrls())
+        return true;
+    const QStringList formats = data->formats();
+    return std::any_of(formats.begin(), formats.end(),
+                       [](const QString &format) { return format.startsWith(u"image/"); });
+}

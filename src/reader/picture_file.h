@@ -17,3 +17,7 @@ QImage readPicture(QImageReader &reader, QString *problem);
 // first local file among its addresses (a file manager copies and drags a picture as its address). Null
 // when there is none, with `problem` saying why; `none` is what it says when the data holds no picture.
 QImage pictureFromMimeData(const QMimeData *data, const QString &none, QString *problem);
+
+// Whether a drag might carry a picture: taken at the drag's start so that what is none is said to be none
+// at the drop.
+bool mayHoldPicture(const QMimeData *data);

@@ -13,6 +13,7 @@
 #include "index/character_index.h"
 #include "pad/drawing_pad.h"
 #include "reader/language_model.h"
+#include "reader/picture_file.h"
 #include "reader/poem_index.h"
 #include "reader/reading_poem.h"
 #include "reader/work_reader.h"
@@ -30,10 +31,12 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QToolTip>
+#include <QUrl>
 
 namespace {
 // An action whose shortcut works anywhere in the window, also offered in the chart's menu.
@@ -384,6 +387,24 @@ ReaderWindow *ChartPage::openReaderFile(const QString &path)
     ReaderWindow *window = showReaderWindow();
     window->readFile(path);
     return window;
+}
+
+ReaderWindow *ChartPage::openReaderDropped(const QMimeData *data)
+{
+    for (const QUrl &url : data->urls()) {
+        // A file keeps its name in the window's title.
+        if (url.isLocalFile())
+            return openReaderFile(url.toLocalFile());
+    }
+    QString problem;
+    const QImage picture =
+        pictureFromMimeData(data, tr("拖来的不是图片：请把字帖的图片拖到这里。"), &problem);
+    if (picture.isNull()) {
+        ReaderWindow *window = showReaderWindow();
+        window->showUnreadable(problem);
+        return window;
+    }
+    return openReaderWith(picture);
 }
 
 void ChartPage::setPoemFinder(ReaderWindow::PoemFinder finder)

@@ -25,6 +25,7 @@ class QAction;
 class QActionGroup;
 class QLabel;
 class QMenu;
+class QMimeData;
 class QImage;
 class QPoint;
 class Recognizer;
@@ -78,6 +79,8 @@ public:
     void openReader();
     ReaderWindow *openReaderWith(const QImage &picture);
     ReaderWindow *openReaderFile(const QString &path);
+    // Picture data or a file dropped on the window; what holds no readable picture is said there.
+    ReaderWindow *openReaderDropped(const QMimeData *data);
     ReaderWindow *readerWindow() const { return m_readerWindow; }
     // Names the poem a reading writes, on the reading thread; without it the window shows no poem.
     void setPoemFinder(ReaderWindow::PoemFinder finder);

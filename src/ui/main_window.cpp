@@ -8,6 +8,7 @@
 #include "links/url_opener.h"
 #include "links/web_links.h"
 #include "png/embedded_png.h"
+#include "reader/picture_file.h"
 #include "recognizer/recognizer.h"
 #include "style/style_registry.h"
 #include "ui/about_line.h"
@@ -183,35 +184,14 @@ void MainWindow::showFirstChart()
     runHandler([this] { m_chartPage->showChart(1); });
 }
 
-namespace {
-// The first local file among the addresses dropped.
-QString droppedFile(const QMimeData *data)
-{
-    for (const QUrl &url : data->urls()) {
-        if (url.isLocalFile())
-            return url.toLocalFile();
-    }
-    return {};
-}
-} // namespace
-
 void MainWindow::dragEnterEvent(QDragEnterEvent *event)
 {
-    const QMimeData *data = event->mimeData();
-    if (data->hasImage() || !droppedFile(data).isEmpty())
+    if (mayHoldPicture(event->mimeData()))
         event->acceptProposedAction();
 }
 
 void MainWindow::dropEvent(QDropEvent *event)
 {
-    const QMimeData *data = event->mimeData();
     event->acceptProposedAction();
-    const QString file = droppedFile(data);
-    if (!file.isEmpty()) {
-        m_chartPage->openReaderFile(file);
-        return;
-    }
-    const QImage image = qvariant_cast<QImage>(data->imageData());
-    if (!image.isNull())
-        m_chartPage->openReaderWith(image);
+    m_chartPage->openReaderDropped(event->mimeData());
 }

@@ -272,18 +272,23 @@ void ReaderWindow::readFile(const QString &path)
     QString problem;
     const QImage picture = ::readPicture(reader, &problem);
     if (picture.isNull()) {
-        stopRunning();
-        m_source = QImage();
-        m_reading = {};
-        m_poem = {};
-        m_selected = -1;
-        m_picture->setPicture({});
-        showReading();
-        showMessage(problem);
+        showUnreadable(problem);
         return;
     }
     setWindowTitle(tr("读帖 · %1").arg(QFileInfo(path).fileName()));
     readPicture(picture);
+}
+
+void ReaderWindow::showUnreadable(const QString &problem)
+{
+    stopRunning();
+    m_source = QImage();
+    m_reading = {};
+    m_poem = {};
+    m_selected = -1;
+    m_picture->setPicture({});
+    showReading();
+    showMessage(problem);
 }
 
 void ReaderWindow::readPicture(const QImage &picture)

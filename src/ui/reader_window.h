@@ -51,6 +51,8 @@ public:
     void readPicture(const QImage &picture);
     // Reads a picture file; one that cannot be read is said in the window.
     void readFile(const QString &path);
+    // Clears the window and says why there is no picture to read.
+    void showUnreadable(const QString &problem);
     // Asks for a picture file with Qt's own dialog, which `owner` holds, and hands it to `chosen`.
     static void askForPicture(QWidget *owner, const std::function<void(const QString &)> &chosen);
 

@@ -17,6 +17,7 @@
 #include "viewer/chart_view.h"
 #include "viewer/letter_list.h"
 
+#include <QBuffer>
 #include <QClipboard>
 #include <QComboBox>
 #include <QContextMenuEvent>
@@ -260,7 +261,10 @@ void TestReaderWindow::opensOnADroppedPicture_data()
     QTest::addColumn<QString>("what");
     QTest::newRow("a picture file") << u"file"_s;
     QTest::newRow("picture data") << u"data"_s;
+    QTest::newRow("picture bytes") << u"bytes"_s;
     QTest::newRow("a file that is no picture") << u"text"_s;
+    QTest::newRow("damaged picture bytes") << u"damaged"_s;
+    QTest::newRow("a web address") << u"web"_s;
 }
 
 void TestReaderWindow::opensOnADroppedPicture()
@@ -276,6 +280,17 @@ void TestReaderWindow::opensOnADroppedPicture()
         text.write("not a picture");
         text.close();
         data->setUrls({QUrl::fromLocalFile(text.fileName())});
+    } else if (what == u"bytes" || what == u"damaged") {
+        // As a browser offers a picture: its file's bytes under their type, which Qt does not convert.
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        QVERIFY(buffer.open(QIODevice::WriteOnly));
+        QVERIFY(picture.save(&buffer, "PNG"));
+        if (what == u"damaged")
+            bytes.truncate(bytes.size() / 3);
+        data->setData(u"image/png"_s, bytes);
+    } else if (what == u"web") {
+        data->setUrls({QUrl(u"https://example.org/work.png"_s)});
     } else {
         data->setImageData(picture);
     }
@@ -294,6 +309,10 @@ void TestReaderWindow::opensOnADroppedPicture()
         // Said in the window, nothing read.
         QCOMPARE(reader()->message(), u"“notes.png”不是可读的图片。"_s);
         QVERIFY(reader()->reading().isEmpty());
+    } else if (what == u"damaged" || what == u"web") {
+        QCOMPARE(reader()->message(), u"拖来的不是图片：请把字帖的图片拖到这里。"_s);
+        QVERIFY(reader()->reading().isEmpty());
+        QVERIFY(reader()->picture()->picture().isNull());
     } else {
         QCOMPARE(shownText(), engineReading(picture).text());
     }
